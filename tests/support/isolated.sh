@@ -7,10 +7,8 @@ set -euo pipefail
 if [[ "${QVO_ISOLATED:-}" != 1 ]]; then
   namespaces=(--pid --net --mount --fork --mount-proc)
   [[ $(id -u) -eq 0 ]] || namespaces+=(--user --map-root-user)
-  QVO_ISOLATED=1 exec unshare "${namespaces[@]}" -- "$0" "$@" || {
-    echo "isolated.sh: cannot make namespaces for the test (unshare failed)" >&2
-    exit 1
-  }
+  # unshare prints why when the kernel refuses, and the test fails with it.
+  QVO_ISOLATED=1 exec unshare "${namespaces[@]}" -- "$0" "$@"
 fi
 ip link set lo up
 exec "$@"

@@ -5,7 +5,7 @@
 #include "lcd/sdk/file_backend.hpp"
 #include "lcd/sdk/g15daemon_backend.hpp"
 #include "lcd/sdk/lcd_sdk.hpp"
-#include "lcd/sdk/logitech_backend.hpp"
+#include "platform/windows/logitech_backend.hpp"
 #include "lcd/sdk/none_backend.hpp"
 #include "platform/tcp_socket.hpp"
 

@@ -42,7 +42,7 @@ if(WIN32)
     platform/windows/process_list_windows.cpp
     platform/windows/process_memory_windows.cpp
     platform/windows/tcp_socket_windows.cpp
-    lcd/sdk/logitech_backend.cpp
+    platform/windows/logitech_backend.cpp
     app/backend_factory_windows.cpp
   )
   # psapi.dll, DINPUT.DLL, DDRAW.DLL and the vendor's LCD DLL are loaded at run time;

@@ -1,4 +1,4 @@
-#include "lcd/sdk/logitech_backend.hpp"
+#include "platform/windows/logitech_backend.hpp"
 
 #include "lcd/sdk/lcd_sdk.hpp"
 

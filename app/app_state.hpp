@@ -11,6 +11,11 @@ namespace qvo {
 inline constexpr const char* kAppVersion = "V0.27";
 inline constexpr const char* kClientVersion = "V1.158";
 
+// The name the applet's screen has in the LCD manager.
+inline std::string LcdAppName(const std::string& appVersion) {
+  return "Quorvane G15 Applet " + appVersion + " by Tovrik";
+}
+
 // Everything the loop keeps between passes, made once at start-up.
 struct AppState {
   std::string appVersion = kAppVersion;

@@ -248,7 +248,7 @@ TEST_F(ReadCharacterTest, ReadsEveryFieldAtItsOffsetAndWidth) {
 
   const ReadOutcome outcome = Read();
 
-  EXPECT_EQ(outcome.opened, 1);
+  EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(outcome.error, MemoryError::kNone);
   EXPECT_EQ(memory.openedPid, 4321);
   EXPECT_EQ(stats.name, "Tovrik");
@@ -345,7 +345,7 @@ TEST_F(ReadCharacterTest, WithoutACharacterObjectTheNumbersStayAndTheNameIsStill
       for (uint32_t i = 0; i < 4; ++i) memory.Unmap(kCharacterPointer + i);
     }
 
-    EXPECT_EQ(Read().opened, 1);
+    EXPECT_TRUE(Read().opened);
 
     CharacterStats expected = Before();
     expected.name = "Tovrik";
@@ -372,7 +372,7 @@ TEST_F(ReadCharacterTest, AProcessThatCannotBeOpenedChangesNothingAndSaysWhy) {
 
     const ReadOutcome outcome = Read();
 
-    EXPECT_EQ(outcome.opened, 0);
+    EXPECT_FALSE(outcome.opened);
     EXPECT_EQ(outcome.error, error);
     EXPECT_EQ(stats, Before());
     EXPECT_TRUE(memory.reads.empty());

@@ -495,6 +495,17 @@ test_g15daemon() {
   SANDBOX_DIR=""
 }
 
+# The Windows applet has no console, so it refuses the terminal preview before it starts.
+test_refused_terminal() {
+  local errors=$WORK/refused.err code=0
+  timeout 60 "$WINE" "$BUILD/qvo-lcd.exe" --lcd terminal >/dev/null 2>"$errors" || code=$?
+  if ((code == 2)) && grep -q -- "--lcd terminal is not available" "$errors"; then
+    pass "--lcd terminal is refused with exit code 2"
+  else
+    fail "--lcd terminal is refused with exit code 2" "exit code $code: $(head -1 "$errors")"
+  fi
+}
+
 main() {
   require_builds
   mkdir -p "$WORK"
@@ -503,6 +514,7 @@ main() {
   build_helpers
   make_linux_references
   prepare_prefix
+  test_refused_terminal
   test_status_page
   test_one_wine_client
   test_two_wine_clients

@@ -5,6 +5,7 @@
 #include "app/app_pages.hpp"
 #include "app/command_line.hpp"
 #include "app/main_loop.hpp"
+#include "app/version.hpp"
 #include "lcd/lcd_device.hpp"
 #include "app/backend_factory.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.options->version) {
-    std::puts(kAppVersion);
+    std::puts("qvo-lcd " QVO_VERSION);
     return 0;
   }
   return RunApplet(*parsed.options);

@@ -14,7 +14,6 @@ set -uo pipefail
 
 (($# == 1)) || { echo "usage: $0 DEB" >&2; exit 2; }
 DEB=$(realpath -- "$1")
-HERE=$(cd "$(dirname "$0")" && pwd)
 PASSED=0
 FAILED=0
 die() { echo "deb-test: $*" >&2; exit 1; }
@@ -99,6 +98,7 @@ test_lintian() {
   local output
   output=$(lintian --fail-on error --display-info "$DEB" 2>&1)
   local code=$?
+  output=$(grep -v '^running with root privileges is not recommended' <<<"$output")
   mapfile -t lines <<<"$output"
   if ((code == 0)); then
     pass "lintian reports no error${output:+ (${#lines[@]} other tags, below)}"
@@ -112,10 +112,11 @@ test_lintian() {
 
 # Runs the install checks inside the overlay; prints "ok - " / "FAIL - " lines of its own.
 in_overlay() {
-  unshare --mount --pid --fork --mount-proc -- bash -s -- "$DEB" "$VERSION" "$HERE" <<'INNER'
+  local layer
+  layer=$(mktemp -d /tmp/qvo-deb-test.XXXXXX) || return
+  unshare --mount --pid --fork --mount-proc -- bash -s -- "$DEB" "$VERSION" "$layer" <<'INNER'
 set -uo pipefail
-DEB=$1 VERSION=$2
-LAYER=$(mktemp -d /tmp/qvo-deb-test.XXXXXX)
+DEB=$1 VERSION=$2 LAYER=$3
 mount -t tmpfs -o mode=0755 qvo-deb-test "$LAYER" || { echo "FAIL - mount a tmpfs"; exit 1; }
 mkdir "$LAYER/upper" "$LAYER/work" "$LAYER/root"
 ROOT=$LAYER/root
@@ -165,6 +166,7 @@ else
 fi
 echo "overlay checks done"
 INNER
+  rmdir "$layer"
 }
 
 # What the machine itself holds of the package; the same before and after the test.

@@ -8,7 +8,7 @@ run_packages=(cmake ninja-build g++ make)
 # and the mingw-w64 runtime's licence texts.
 package_packages=("${run_packages[@]}" dpkg-dev file g++-mingw-w64-i686 g++-mingw-w64-x86-64
   mingw-w64-i686-dev mingw-w64-x86-64-dev)
-test_packages=("${package_packages[@]}" lintian unzip man-db
+test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev tmux g15daemon libg15-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 hyperfine clang libclang-rt-14-dev)

@@ -142,6 +142,12 @@ man_page_clean() {
 unit_runs_installed_program() {
   grep -x 'ExecStart=/usr/bin/qvo-lcd --lcd g15daemon' "$ROOT/usr/lib/systemd/user/qvo-lcd.service"
 }
+# Unknown keys, a missing program or man page: systemd only warns, so any output is a fault.
+unit_verifies() {
+  local output
+  output=$(inside systemd-analyze verify /usr/lib/systemd/user/qvo-lcd.service 2>&1)
+  [[ -z $output ]] || { echo "$output"; return 1; }
+}
 unit_enabled_nowhere() { [[ -z $(find "$ROOT/etc/systemd" -name 'qvo-lcd*' 2>/dev/null) ]]; }
 
 report "apt-get install ./$(basename "$DEB")" inside apt-get install -y -q "./tmp/$(basename "$DEB")"
@@ -152,6 +158,7 @@ else echo "FAIL - qvo-lcd --version from the PATH"; sed 's/^/       /' <<<"seen:
 report "man -w qvo-lcd finds the page" man_page_found
 report "the man page renders without a warning" man_page_clean
 report "the user unit starts the installed program" unit_runs_installed_program
+report "systemd-analyze verify finds no fault in the user unit" unit_verifies
 report "the user unit is enabled for no one by installing" unit_enabled_nowhere
 mapfile -t files < <(installed_files)
 report "apt-get purge qvo-lcd" inside apt-get purge -y -q qvo-lcd

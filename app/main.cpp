@@ -6,6 +6,7 @@
 #include "app/backend_factory.hpp"
 #include "app/command_line.hpp"
 #include "app/main_loop.hpp"
+#include "app/version.hpp"
 #include "client/client_layout.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
 #include "platform/platform_services.hpp"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts(kAppVersion);
+    std::puts("qvo-lcd " QVO_VERSION);
     return 0;
   }
   if (!ServesLcdChoice(options.lcd)) {

@@ -26,6 +26,12 @@ for preset in mingw-x86_64 mingw-i686; do
 done
 file build/mingw-i686/qvo-lcd.exe build/mingw-x86_64/qvo-lcd.exe
 
+step "Packages: the .deb and both zips (tools/package.sh); lintian, install and purge, zip contents"
+tools/package.sh
+tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb
+tests/package/zip-test.sh dist/qvo-lcd-*-win32.zip dist/qvo-lcd-*-win64.zip dist/qvo-lcd_*_amd64.deb \
+  build/package/zip-test
+
 step "Windows tests under wine64"
 tests/windows/run-wine-tests.sh build/mingw-x86_64 build/default
 

@@ -7,6 +7,7 @@
    applet falls back instead of crashing, come from the same file:
      -DSTANDIN_STDCALL            stdcall entry points under the plain names (link --kill-at):
                                   at 32 bits the callee pops the arguments the caller pops too
+                                  (x86_64 has one convention: there it is the plain DLL)
      -DSTANDIN_WITHOUT_SHUTDOWN   no LogiLcdShutdown export
      -DSTANDIN_UPDATE_AS_DATA     LogiLcdUpdate exported as data, not code */
 #include <stdbool.h>
@@ -14,7 +15,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#ifdef STANDIN_STDCALL
+#if defined(STANDIN_STDCALL) && defined(__i386__)
 #define EXPORT __declspec(dllexport) __stdcall
 #else
 #define EXPORT __declspec(dllexport) __cdecl

@@ -404,9 +404,9 @@ test_linux_follows_wine_client() {
 
 # DLLs the applet cannot use: it must not crash, and must not call what it cannot call. A
 # DLL with an entry point missing, one exported as data, or one for the other processor is
-# passed over (no call at all). One with stdcall entry points (at 32 bits the callee also
-# pops the arguments) must not corrupt the applet's stack: it ends normally, and what it
-# shows is right.
+# passed over (no call at all). One with stdcall entry points pops its own arguments at 32
+# bits: the applet puts its stack back, sees it after the first call and drops the DLL; at 64
+# bits there is one convention and the DLL works.
 test_faulty_dlls() {
   local variant dir code other=$X86_64
   [[ $FLAVOUR == win64 ]] && other=$I686
@@ -429,8 +429,13 @@ test_faulty_dlls() {
   run_with_dll "$BIN/stdcall/LogitechLcd.dll" "$dir" "" --lcd logitech
   code=$?
   check "DLL with stdcall entry points: the applet ends with exit code 0" [ "$code" = 0 ]
-  check_frame "DLL with stdcall entry points: its last frame is the file backend's" \
-    "$dir/frame-3.pgm" "$WORK/alpha-1.pgm"
+  if [[ $FLAVOUR == win64 ]]; then
+    check_frame "DLL with stdcall entry points: one convention at 64 bits, the frames arrive" \
+      "$dir/frame-3.pgm" "$WORK/alpha-1.pgm"
+  else
+    check_log "DLL with stdcall entry points: dropped after its first call" "$dir/calls.log" \
+      "LogiLcdInit 1 $APP_NAME"
+  fi
 }
 
 # Which of the two is second in the system's list shows in the frame; the index rules then

@@ -7,6 +7,7 @@
 #include "lcd/sdk/lcd_sdk.hpp"
 #include "lcd/sdk/logitech_backend.hpp"
 #include "lcd/sdk/none_backend.hpp"
+#include "platform/platform_services.hpp"
 #include "platform/tcp_socket.hpp"
 
 namespace qvo {
@@ -103,7 +104,7 @@ std::unique_ptr<LcdBackend> ChooseAutomatically() {
 std::unique_ptr<LcdBackend> MakeLcdBackend(const Options& options, SoftButtonKeys*) {
   switch (options.lcd) {
     case LcdChoice::kFile:
-      return std::make_unique<FileBackend>(options.framePath);
+      return std::make_unique<FileBackend>(options.framePath, TellUser);
     case LcdChoice::kG15Daemon:
       return std::make_unique<G15DaemonBackend>();
     case LcdChoice::kVendorDll:

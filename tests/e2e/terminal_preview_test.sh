@@ -8,8 +8,12 @@ session="qvo-preview-$$"
 work=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
+# A tmux server of this test's own: the applet must run in this test's namespaces
+# (isolated.sh), not in a server that another run or the user started.
+tmux() { command tmux -L "$session" "$@"; }
+
 cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux kill-server 2>/dev/null || true
   for pid in $(cat "$work"/*.pid 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }

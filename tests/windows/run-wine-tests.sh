@@ -7,16 +7,17 @@
 #
 # BUILD_DIR is the mingw-x86_64 build, LINUX_BUILD_DIR the default Linux build, and
 # I686_BUILD_DIR the mingw-i686 build (default: mingw-i686 beside BUILD_DIR). The Wine
-# prefix and every file live in BUILD_DIR/wine-tests. Needs root (a PID namespace of its own;
-# the Linux applet reads a Wine process's memory). Ends with "N passed, N failed"; exits
-# non-zero on any failure.
+# prefix and every file live in BUILD_DIR/wine-tests. Runs in namespaces of its own
+# (tests/support/isolated.sh); the g15daemon case needs root. Ends with "N passed, N failed";
+# exits non-zero on any failure.
 set -uo pipefail
 
 (($# == 2 || $# == 3)) || { echo "usage: $0 BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]" >&2; exit 2; }
-# The Linux applet looks at every process of the machine: a private PID namespace keeps
-# other fake clients out, and ends whatever is left of ours when the script ends.
-if [[ -z ${QVO_WINE_TESTS_ISOLATED:-} ]]; then
-  QVO_WINE_TESTS_ISOLATED=1 exec unshare --pid --fork --mount-proc -- "$0" "$@"
+# The Linux applet looks at every process of the machine and the applets at port 15550:
+# namespaces of our own keep other clients, daemons and Wine servers out, and end whatever
+# is left of ours when the script ends.
+if [[ ${QVO_ISOLATED:-} != 1 ]]; then
+  exec "$(dirname "$0")/../support/isolated.sh" "$0" "$@"
 fi
 BUILD=$(realpath -- "$1")
 LINUX=$(realpath -- "$2")

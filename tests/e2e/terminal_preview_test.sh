@@ -83,7 +83,7 @@ ended=$(tmux capture-pane -p -t "$session" -S -50 | sed -n 's/.*EXIT=0 AT=\([0-9
 ended_ms=$(( (ended - sent) / 1000 ))
 # At most a pass, its 100 ms wait, another pass and wait, and the end sequence: ~200 ms,
 # 170-260 ms seen on a busy machine. 500 ms leaves room for a machine four times slower and
-# still fails an end that waits for a third pass or on a timeout.
+# still fails an end that hangs or waits on a timeout of half a second.
 (( ended_ms <= 500 )) || fail "Escape took ${ended_ms} ms to end the applet"
 screen=$(tmux capture-pane -p -t "$session" -S -50)
 grep -qE '(^|[ ;])icanon' <<<"$screen" || fail "canonical mode not restored"

@@ -1,14 +1,19 @@
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_pages.hpp"
 #include "app/command_line.hpp"
+#include "app/launch_loop_host.hpp"
 #include "app/main_loop.hpp"
 #include "lcd/lcd_device.hpp"
 #include "app/backend_factory.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
+#include "platform/launched_command.hpp"
 #include "platform/platform_services.hpp"
+#include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
 
 namespace {
@@ -22,10 +27,26 @@ class ProcessLoopHost final : public LoopHost {
   void ReportAccessDenied(int32_t pid) override { TellUser(AccessDeniedAdvice(pid)); }
 };
 
+// The game's command, started before the system-call filter that would refuse it; without
+// one, stop signals end the loop.
+LaunchResult StartCommandIfAny(const Options& options) {
+  if (options.command.empty()) {
+    InstallStopHandlers();
+    return {};
+  }
+  LaunchResult started = LaunchCommand(options.command);
+  if (!started.command) TellUser(started.error);
+  return started;
+}
+
 int RunApplet(const Options& options) {
+  LimitPrivileges();
+  LaunchResult started = StartCommandIfAny(options);
+  if (started.exitCode) return started.exitCode;
+  const std::unique_ptr<LaunchedCommand> launched = std::move(started.command);
+  if (const std::string refused = RefuseWritesToOtherProcesses(); !refused.empty()) TellUser(refused);
   if (const int verdict = CheckStartup()) return verdict == kStartupDeclined ? 0 : verdict;
-  InstallStopHandlers();
-  PlatformServices platform = MakePlatformServices();
+  PlatformServices platform = MakePlatformServices(!launched);
   AppState state;
   Graphics graphics;
   SystemClock clock;
@@ -35,10 +56,13 @@ int RunApplet(const Options& options) {
   LcdDevice device(sdk, graphics.Canvases());
   LcdConnection lcd(device, graphics.Canvases(), pages, state.appVersion);
   ClientScanner scanner(*platform.processes);
-  ProcessLoopHost host;
+  ProcessLoopHost processHost;
+  std::optional<LaunchLoopHost> launchHost;
+  if (launched) launchHost.emplace(processHost, *launched, state.clients);
+  LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
   MainLoop loop(state, {scanner, *platform.memory, lcd, *platform.keyboard, host});
   loop.Run(options.passes, options.passIntervalMs);
-  return 0;
+  return launched ? launched->ExitStatus().value_or(0) : 0;
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ inline constexpr int kStartupDeclined = -1;
 
 // 0 when the applet may start; kStartupDeclined or another exit code when it must not.
 int CheckStartup();
-PlatformServices MakePlatformServices();
+// terminalKeys: whether keys typed in the applet's terminal count (not while the terminal
+// belongs to a game the applet started).
+PlatformServices MakePlatformServices(bool terminalKeys = true);
 
 // A message for the user (standard error, or the system's log where there is none).
 void TellUser(const std::string& message);

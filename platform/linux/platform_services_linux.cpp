@@ -3,16 +3,21 @@
 #include "platform/linux/process_list_linux.hpp"
 #include "platform/linux/process_memory_linux.hpp"
 #include "platform/linux/terminal_keys_linux.hpp"
+#include "platform/no_keys.hpp"
 #include "platform/platform_services.hpp"
 
 namespace qvo {
 
 int CheckStartup() { return 0; }
 
-PlatformServices MakePlatformServices() {
+PlatformServices MakePlatformServices(bool terminalKeys) {
   PlatformServices services;
   services.processes = std::make_unique<LinuxProcessList>();
   services.memory = std::make_unique<LinuxProcessMemory>();
+  if (!terminalKeys) {
+    services.keyboard = std::make_unique<NoKeys>();
+    return services;
+  }
   auto keys = std::make_unique<TerminalKeys>();
   services.softButtonKeys = keys.get();
   services.keyboard = std::move(keys);

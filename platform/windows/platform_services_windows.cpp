@@ -46,7 +46,8 @@ int CheckStartup() {
   return kStartupDeclined;
 }
 
-PlatformServices MakePlatformServices() {
+// DirectInput reads the keyboard, not a terminal.
+PlatformServices MakePlatformServices(bool) {
   StartedPlatform& started = Started();
   PlatformServices services;
   services.processes = started.processes ? std::move(started.processes)

@@ -63,6 +63,16 @@ std::vector<pid_t> ProcessesNamed(const std::string& name) {
   return found;
 }
 
+// Waits until exactly one process of that name runs (a shell's exec lands a moment later).
+std::optional<pid_t> TheProcessNamed(const std::string& name, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (const auto found = ProcessesNamed(name); found.size() == 1) return found[0];
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,13 +148,13 @@ TEST_F(LaunchTest, AClientLeftBehindByTheCommandKeepsTheAppletUntilItEnds) {
        "until grep -q ready \"$1\" 2>/dev/null; do sleep 0.05; done; exit 5",
        QVO_FAKE_CLIENT_PATH, ready});
   ASSERT_TRUE(ShowsWithin(ExpectedStatsFrame(FakeDefaults("Orphan"), 1), 5s));
-  const auto clients = ProcessesNamed("qvo_client.exe");
-  ASSERT_EQ(clients.size(), 1u);
-  EXPECT_TRUE(ParentChainReaches(clients[0], applet->Pid()));
-  EXPECT_NE(StatusLine(clients[0], "PPid"), std::to_string(applet->Pid())) << "its parent is the left subshell";
+  const auto client = TheProcessNamed("qvo_client.exe", 3s);
+  ASSERT_TRUE(client.has_value());
+  EXPECT_TRUE(ParentChainReaches(*client, applet->Pid()));
+  EXPECT_NE(StatusLine(*client, "PPid"), std::to_string(applet->Pid())) << "its parent is the left subshell";
   std::this_thread::sleep_for(600ms);
   EXPECT_FALSE(applet->Wait(0ms)) << "the applet ended while its game still ran";
-  kill(clients[0], SIGTERM);
+  kill(*client, SIGTERM);
   EXPECT_EQ(applet->Wait(3s), 5) << "the command's status, once the client has ended";
   for (const pid_t left : ProcessesNamed("sleep")) kill(left, SIGKILL);
 }
@@ -167,17 +177,17 @@ TEST_F(LaunchTest, StopSignalsGoOnToTheCommandAndTheAppletEndsWithIt) {
 // The promise never to write to the game is kept by the kernel in the applet, while the game
 // it started runs free of the filter and of no_new_privs.
 TEST_F(LaunchTest, TheAppletRunsUnderTheSystemCallFilterAndTheCommandDoesNot) {
-  const std::string game = dir_ + "/stand-in-game";
-  std::filesystem::copy_file("/bin/sleep", game);
-  auto applet = StartWrapper({"/bin/sh", "-c", "echo running; exec \"$0\" 3600", game});
+  const std::string gamePath = dir_ + "/stand-in-game";
+  std::filesystem::copy_file("/bin/sleep", gamePath);
+  auto applet = StartWrapper({"/bin/sh", "-c", "echo running; exec \"$0\" 3600", gamePath});
   ASSERT_EQ(applet->ReadLine(5s), "running");
   ASSERT_TRUE(WaitForFrame(framePath_, [](const LcdFrame&) { return true; }, 3s).matched);
-  const auto games = ProcessesNamed("stand-in-game");
-  ASSERT_EQ(games.size(), 1u);
+  const auto game = TheProcessNamed("stand-in-game", 3s);
+  ASSERT_TRUE(game.has_value());
   EXPECT_EQ(StatusLine(applet->Pid(), "Seccomp"), "2");
   EXPECT_EQ(StatusLine(applet->Pid(), "NoNewPrivs"), "1");
-  EXPECT_EQ(StatusLine(games[0], "Seccomp"), "0");
-  EXPECT_EQ(StatusLine(games[0], "NoNewPrivs"), "0");
+  EXPECT_EQ(StatusLine(*game, "Seccomp"), "0");
+  EXPECT_EQ(StatusLine(*game, "NoNewPrivs"), "0");
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(3s), 128 + SIGTERM);
 }

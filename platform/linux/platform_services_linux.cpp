@@ -32,8 +32,9 @@ void TellUser(const std::string& message) {
 std::string AccessDeniedAdvice(int32_t pid) {
   return "may not read the memory of game client " + std::to_string(pid) +
          " (the kernel's ptrace rules forbid it); the page keeps its last values. "
-         "Fix: sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd), or run the client as the "
-         "same user with ptrace allowed (see README, 'Linux permissions').";
+         "Fix: start the game through the applet (qvo-lcd -- COMMAND, e.g. Steam's launch "
+         "options: qvo-lcd -- %command%), or sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd) "
+         "for clients of the applet's own user (see README, 'Linux permissions').";
 }
 
 }  // namespace qvo

@@ -32,12 +32,20 @@ void OnForwardedSignal(int signal, siginfo_t* info, void*) {
   pendingSignals = pendingSignals | (1 << signal);
 }
 
+sigset_t ForwardedSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kForwardedSignals) sigaddset(&set, signal);
+  return set;
+}
+
 // No SA_RESTART: the loop's sleep returns at once, so a signal is passed on within a pass.
+// The handler blocks the other two, so none of them interrupts its update of the set.
 void InstallForwardingHandlers() {
   struct sigaction action {};
   action.sa_sigaction = OnForwardedSignal;
   action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = ForwardedSignalSet();
   for (const int signal : kForwardedSignals) sigaction(signal, &action, nullptr);
 }
 
@@ -59,9 +67,8 @@ class LinuxLaunchedCommand final : public LaunchedCommand {
   // The command stays unreaped until ExitStatus sees it end, so its number cannot name
   // another process when a signal is sent.
   void ForwardStopSignals() override {
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (const int signal : kForwardedSignals) sigaddset(&blocked, signal);
+    const sigset_t blocked = ForwardedSignalSet();
+    sigset_t previous;
     sigprocmask(SIG_BLOCK, &blocked, &previous);
     const sig_atomic_t pending = pendingSignals;
     pendingSignals = 0;
@@ -100,10 +107,9 @@ LaunchResult Refused(const std::string& name, int error) {
 
 // The child starts with the signal handling a fresh process has.
 int SpawnDefaults(posix_spawnattr_t& attributes) {
-  sigset_t none, handled;
+  sigset_t none;
   sigemptyset(&none);
-  sigemptyset(&handled);
-  for (const int signal : kForwardedSignals) sigaddset(&handled, signal);
+  sigset_t handled = ForwardedSignalSet();
   sigaddset(&handled, SIGPIPE);
   int error = posix_spawnattr_init(&attributes);
   if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
@@ -112,23 +118,28 @@ int SpawnDefaults(posix_spawnattr_t& attributes) {
   return error;
 }
 
-}  // namespace
-
-LaunchResult LaunchCommand(const std::vector<std::string>& command) {
-  if (command.empty() || command.front().empty()) return Refused(command.empty() ? "" : command.front(), ENOENT);
-  if (prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
-    return {nullptr, 126, std::string("cannot become the reaper of the game's processes: ") + std::strerror(errno)};
-  }
-  InstallForwardingHandlers();
+// The child of posix_spawnp reports a failed exec back as its result.
+int Spawn(const std::vector<std::string>& command, pid_t& pid) {
   std::vector<char*> argv;
   for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
   argv.push_back(nullptr);
   posix_spawnattr_t attributes;
   int error = SpawnDefaults(attributes);
-  pid_t pid = 0;
   if (!error) error = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
-  if (error) return Refused(command.front(), error);
+  return error;
+}
+
+}  // namespace
+
+LaunchResult LaunchCommand(const std::vector<std::string>& command) {
+  if (command.empty()) return Refused("", ENOENT);
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
+    return {nullptr, 126, std::string("cannot become the reaper of the game's processes: ") + std::strerror(errno)};
+  }
+  InstallForwardingHandlers();
+  pid_t pid = 0;
+  if (const int error = Spawn(command, pid)) return Refused(command.front(), error);
   return {std::make_unique<LinuxLaunchedCommand>(pid), 0, {}};
 }
 

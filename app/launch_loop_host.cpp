@@ -2,9 +2,15 @@
 
 namespace qvo {
 
+// The table is the last pass's: a client started just before the command ended may be missing
+// from it, so the verdict waits for one pass that scanned after the end was seen.
 bool LaunchLoopHost::StopRequested() {
   command_.ForwardStopSignals();
   if (!command_.ExitStatus()) return false;
+  if (!scannedSinceCommandEnded_) {
+    scannedSinceCommandEnded_ = true;
+    return false;
+  }
   return !StartedClientLeft();
 }
 

@@ -8,8 +8,8 @@
 namespace qvo {
 
 // The loop's host when the applet started the game: stop signals go on to the command, and
-// the loop ends once the command has ended and no client it started is left (a launcher may
-// leave the game running behind it).
+// the loop ends once the command has ended and, in a pass scanned after that, no client it
+// started is left (a launcher may leave the game running behind it).
 class LaunchLoopHost final : public LoopHost {
  public:
   LaunchLoopHost(LoopHost& base, LaunchedCommand& command, const ClientTable& clients)
@@ -25,6 +25,7 @@ class LaunchLoopHost final : public LoopHost {
   LoopHost& base_;
   LaunchedCommand& command_;
   const ClientTable& clients_;
+  bool scannedSinceCommandEnded_ = false;
 };
 
 }  // namespace qvo

@@ -37,8 +37,8 @@ ClientTable TableOf(const std::vector<int32_t>& pids) {
   return table;
 }
 
-// The loop ends once the command has ended and no client it started is left; clients it did
-// not start, and pids left in the table above its count, do not hold it.
+// The loop ends once the command has ended and no client it started is left in a table scanned
+// after that (the second call); clients it did not start do not hold it.
 TEST(LaunchLoopHost, EndsWhenTheCommandHasEndedAndNoClientItStartedIsLeft) {
   struct Case {
     std::string what;
@@ -63,9 +63,25 @@ TEST(LaunchLoopHost, EndsWhenTheCommandHasEndedAndNoClientItStartedIsLeft) {
     CountingHost base;
     const ClientTable table = TableOf(c.tablePids);
     LaunchLoopHost host(base, command, table);
+    EXPECT_FALSE(host.StopRequested()) << c.what << ": the table may predate the command's end";
     EXPECT_EQ(host.StopRequested(), c.ends) << c.what;
-    EXPECT_EQ(command.forwards, 1) << c.what;
+    EXPECT_EQ(command.forwards, 2) << c.what;
   }
+}
+
+// A client that appears in the scan after the command's end was seen still holds the loop.
+TEST(LaunchLoopHost, AClientInTheFirstScanAfterTheEndHoldsTheLoop) {
+  FakeCommand command;
+  command.exitStatus = 0;
+  command.started = {40};
+  CountingHost base;
+  ClientTable table;
+  LaunchLoopHost host(base, command, table);
+  EXPECT_FALSE(host.StopRequested());
+  table = TableOf({40});  // the next pass's scan
+  EXPECT_FALSE(host.StopRequested());
+  table = TableOf({});
+  EXPECT_TRUE(host.StopRequested());
 }
 
 TEST(LaunchLoopHost, ASlotAboveTheCountIsNoLongerAClient) {
@@ -76,6 +92,7 @@ TEST(LaunchLoopHost, ASlotAboveTheCountIsNoLongerAClient) {
   ClientTable table = TableOf({30, 40});
   table.clientCount = 1;  // 40 ended; its slot keeps the old pid
   LaunchLoopHost host(base, command, table);
+  EXPECT_FALSE(host.StopRequested());
   EXPECT_TRUE(host.StopRequested());
 }
 

@@ -1,6 +1,7 @@
 #include "app/command_line.hpp"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 
 namespace qvo {
@@ -47,6 +48,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   Options options;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string value;
+    if (arguments[i] == "--") {
+      options.command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+      if (options.command.empty()) return {std::nullopt, "-- needs a command to start"};
+      break;
+    }
     if (arguments[i] == "--help" || arguments[i] == "-h") {
       options.help = true;
     } else if (arguments[i] == "--version") {
@@ -66,6 +72,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       return {std::nullopt, "unknown argument '" + arguments[i] + "'"};
     }
+  }
+  if (!options.command.empty() && options.lcd == LcdChoice::kTerminal) {
+    return {std::nullopt, "--lcd terminal cannot share the terminal with the command it starts"};
   }
   return {options, {}};
 }
@@ -90,7 +99,7 @@ std::string LcdChoiceName(LcdChoice choice) {
 
 std::string UsageText(const std::string& program) {
   return "Usage: " + program + " [--lcd BACKEND] [--passes N] [--interval-ms MS]\n"
-         "       [--help] [--version]\n"
+         "       [--help] [--version] [-- COMMAND [ARGS...]]\n"
          "Shows the running game client's character on a G15 keyboard LCD.\n"
          "  --lcd auto         the LCD manager when it answers, else the terminal preview when\n"
          "                     standard output is a terminal, else keep looking for the\n"
@@ -101,7 +110,10 @@ std::string UsageText(const std::string& program) {
          "  --lcd file:PATH    each frame replaces PATH, a 160x43 PGM image\n"
          "  --lcd none         no display\n"
          "  --passes N         end after N passes of the main loop (default: run until stopped)\n"
-         "  --interval-ms MS   the wait after each pass (default 100; 0 for soak tests)\n";
+         "  --interval-ms MS   the wait after each pass (default 100; 0 for soak tests)\n"
+         "  -- COMMAND ARGS    start COMMAND (the game) as the applet's child, so the applet may\n"
+         "                     read it without privileges; ends when it has ended, with its\n"
+         "                     exit status (Linux; e.g. Steam: qvo-lcd -- %command%)\n";
 }
 
 }  // namespace qvo

@@ -15,6 +15,7 @@ struct Options {
   int passIntervalMs = 100;       // the wait that ends each pass
   bool help = false;
   bool version = false;
+  std::vector<std::string> command;  // after "--": started as the applet's child (Linux)
 };
 
 struct ParseResult {

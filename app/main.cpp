@@ -1,15 +1,20 @@
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_pages.hpp"
 #include "app/backend_factory.hpp"
 #include "app/command_line.hpp"
+#include "app/launch_loop_host.hpp"
 #include "app/main_loop.hpp"
 #include "app/version.hpp"
 #include "client/client_layout.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
+#include "platform/launched_command.hpp"
 #include "platform/platform_services.hpp"
+#include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
 
 namespace {
@@ -23,10 +28,26 @@ class ProcessLoopHost final : public LoopHost {
   void ReportAccessDenied(int32_t pid) override { TellUser(AccessDeniedAdvice(pid)); }
 };
 
+// The game's command, started before the system-call filter that would refuse it; without
+// one, stop signals end the loop.
+LaunchResult StartCommandIfAny(const Options& options) {
+  if (options.command.empty()) {
+    InstallStopHandlers();
+    return {};
+  }
+  LaunchResult started = LaunchCommand(options.command);
+  if (!started.command) TellUser(started.error);
+  return started;
+}
+
 int RunApplet(const Options& options) {
-  PlatformStart started = StartPlatform(kClientExecutable);
+  LimitPrivileges();
+  LaunchResult launch = StartCommandIfAny(options);
+  if (launch.exitCode) return launch.exitCode;
+  const std::unique_ptr<LaunchedCommand> launched = std::move(launch.command);
+  if (const std::string refused = RefuseWritesToOtherProcesses(); !refused.empty()) TellUser(refused);
+  PlatformStart started = StartPlatform(kClientExecutable, !launched);
   if (!started.services) return started.exitCode;
-  InstallStopHandlers();
   PlatformServices& platform = *started.services;
   AppState state;
   Graphics graphics;
@@ -36,11 +57,14 @@ int RunApplet(const Options& options) {
   LcdSdkFront sdk(*backend);
   LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(state.appVersion));
   ClientScanner scanner(*platform.processes);
-  ProcessLoopHost host;
+  ProcessLoopHost processHost;
+  std::optional<LaunchLoopHost> launchHost;
+  if (launched) launchHost.emplace(processHost, *launched, state.clients);
+  LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
   MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
                         *platform.keyboard, host});
   loop.Run(options.passes, options.passIntervalMs);
-  return 0;
+  return launched ? launched->ExitStatus().value_or(0) : 0;
 }
 
 int RefuseUsage(const std::string& program, const std::string& error) {

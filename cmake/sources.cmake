@@ -27,6 +27,7 @@ set(QVO_CORE_SOURCES
   app/app_pages.cpp
   app/client_index.cpp
   app/command_line.cpp
+  app/launch_loop_host.cpp
   app/main_loop.cpp
 )
 
@@ -37,6 +38,8 @@ if(WIN32)
     platform/windows/directinput_keyboard.cpp
     platform/windows/directx_session.cpp
     platform/windows/keyboard_data_format.cpp
+    platform/windows/launched_command_windows.cpp
+    platform/windows/process_confinement_windows.cpp
     platform/windows/platform_services_windows.cpp
     platform/windows/process_control_windows.cpp
     platform/windows/process_list_windows.cpp
@@ -52,7 +55,14 @@ if(WIN32)
 else()
   set(QVO_PLATFORM_SOURCES
     platform/linux/clock_linux.cpp
+    platform/linux/launched_command_linux.cpp
+    platform/linux/own_user_rule_linux.cpp
+    platform/linux/proc_status_linux.cpp
+    platform/linux/process_ancestry_linux.cpp
+    platform/linux/process_confinement_linux.cpp
     platform/linux/process_control_linux.cpp
+    platform/linux/ptrace_capability_linux.cpp
+    platform/linux/syscall_filter_linux.cpp
     platform/linux/process_list_linux.cpp
     platform/linux/process_memory_linux.cpp
     platform/linux/terminal_keys_linux.cpp

@@ -27,8 +27,9 @@ struct PlatformStart {
 };
 
 // Starts the operating system's side; clientExecutable is the file name of the processes
-// the applet looks for.
-PlatformStart StartPlatform(std::string_view clientExecutable);
+// the applet looks for; terminalKeys: whether keys typed in the applet's terminal count (not
+// while the terminal belongs to a game the applet started).
+PlatformStart StartPlatform(std::string_view clientExecutable, bool terminalKeys = true);
 
 // A message for the user (standard error, or the system's log where there is none).
 void TellUser(const std::string& message);

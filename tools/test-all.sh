@@ -14,6 +14,13 @@ cmake --build --preset default -j "$jobs"
 step "Unit and end-to-end tests"
 ctest --preset default -j "$jobs" -LE long --no-tests=error
 
+# Not in namespaces of its own: the first run fetches the kernel package, and the VM's
+# processes and its network-less machine are its own anyway.
+step "The game started through the applet under Yama (ptrace_scope=1) in a qemu VM"
+tools/yama-vm-check.sh build/default >build/default/yama-vm.log 2>&1 ||
+  { tail -40 build/default/yama-vm.log; exit 1; }
+tail -1 build/default/yama-vm.log
+
 step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs" --target qvo_unit_tests

@@ -3,6 +3,7 @@
 #include "platform/linux/process_list_linux.hpp"
 #include "platform/linux/process_memory_linux.hpp"
 #include "platform/linux/terminal_keys_linux.hpp"
+#include "platform/no_keys.hpp"
 #include "platform/platform_services.hpp"
 
 namespace qvo {
@@ -11,20 +12,25 @@ namespace {
 
 // Found, but the kernel's rules forbid reading it: left out of the clients.
 std::string UnreadableClientAdvice(int32_t pid) {
-  return "process " + std::to_string(pid) +
-         " is named like the game client, but its memory may not be read (another user's "
-         "process, or the kernel's ptrace rules forbid it): it is not shown. If it is your "
-         "game, allow reading it: sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd), or run "
-         "the applet as the game's user (see README, 'Linux permissions').";
+  return "may not read the memory of process " + std::to_string(pid) +
+         ", which is named like the game client (another user's process, or the kernel's "
+         "ptrace rules forbid it): it is not shown. If it is your game, start it through the "
+         "applet (qvo-lcd -- COMMAND, e.g. Steam's launch options: qvo-lcd -- %command%), or "
+         "sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd) for clients of the applet's own "
+         "user (see README, 'Linux permissions').";
 }
 
 }  // namespace
 
-PlatformStart StartPlatform(std::string_view clientExecutable) {
+PlatformStart StartPlatform(std::string_view clientExecutable, bool terminalKeys) {
   PlatformServices services;
   services.processes = std::make_unique<LinuxProcessList>(
       std::string(clientExecutable), [](int32_t pid) { TellUser(UnreadableClientAdvice(pid)); });
   services.memory = std::make_unique<LinuxProcessMemory>();
+  if (!terminalKeys) {
+    services.keyboard = std::make_unique<NoKeys>();
+    return {std::move(services), 0};
+  }
   auto keys = std::make_unique<TerminalKeys>();
   services.softButtonKeys = keys.get();
   services.keyboard = std::move(keys);
@@ -39,8 +45,9 @@ void TellUser(const std::string& message) {
 std::string AccessDeniedAdvice(int32_t pid) {
   return "may not read the memory of game client " + std::to_string(pid) +
          " (the kernel's ptrace rules forbid it); the page keeps its last values. "
-         "Fix: sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd), or run the client as the "
-         "same user with ptrace allowed (see README, 'Linux permissions').";
+         "Fix: start the game through the applet (qvo-lcd -- COMMAND, e.g. Steam's launch "
+         "options: qvo-lcd -- %command%), or sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd) "
+         "for clients of the applet's own user (see README, 'Linux permissions').";
 }
 
 }  // namespace qvo

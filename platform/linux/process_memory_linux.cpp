@@ -4,6 +4,9 @@
 
 #include <cerrno>
 
+#include "platform/linux/own_user_rule_linux.hpp"
+#include "platform/linux/ptrace_capability_linux.hpp"
+
 namespace qvo {
 namespace {
 
@@ -19,18 +22,34 @@ MemoryError FromErrno(int error) {
   }
 }
 
+// Only with the capability: without it the kernel's own rules keep other users out.
+MemoryError OwnUserRule(int32_t pid) {
+  if (!PtraceCapabilityHeld()) return MemoryError::kNone;
+  const auto owned = OwnedByAppletUser(pid);
+  if (!owned) return MemoryError::kNoProcess;
+  return *owned ? MemoryError::kNone : MemoryError::kAccessDenied;
+}
+
 }  // namespace
 
 // The kernel checks access before it touches memory, so a read at address 0 tells a
 // readable process (EFAULT) from a forbidden (EPERM) or vanished (ESRCH) one.
 MemoryError LinuxProcessMemory::Open(int32_t pid) {
+  Close();
   if (pid <= 0) return MemoryError::kNoProcess;
+  if (const MemoryError refused = OwnUserRule(pid); refused != MemoryError::kNone) return refused;
+  RaisePtraceCapability();
   pid_ = pid;
   char probe = 0;
   const MemoryError error = Read(0, &probe, 1);
   if (error == MemoryError::kNone || error == MemoryError::kUnreadable) return MemoryError::kNone;
-  pid_ = 0;
+  Close();
   return error;
+}
+
+void LinuxProcessMemory::Close() {
+  if (pid_ > 0) LowerPtraceCapability();
+  pid_ = 0;
 }
 
 MemoryError LinuxProcessMemory::Read(uint64_t address, void* buffer, size_t size) {

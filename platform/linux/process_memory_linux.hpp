@@ -6,12 +6,15 @@
 namespace qvo {
 
 // Reads with process_vm_readv, which needs ptrace read access to the target; it never
-// attaches to, stops or writes to the process.
+// attaches to, stops or writes to the process. Through CAP_SYS_PTRACE, when the applet holds
+// it, it opens only its own user's processes, and the capability is effective from Open to
+// Close only.
 class LinuxProcessMemory final : public ProcessMemory {
  public:
+  ~LinuxProcessMemory() override { Close(); }
   MemoryError Open(int32_t pid) override;
   MemoryError Read(uint64_t address, void* buffer, size_t size) override;
-  void Close() override { pid_ = 0; }
+  void Close() override;
 
  private:
   pid_t pid_ = 0;

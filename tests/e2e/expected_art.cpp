@@ -1,27 +1,52 @@
-// Prints the terminal preview of a page as the applet should show it, for the tmux test:
+// Prints the terminal preview of a page as the applet should show it, for the tmux test, or
+// checks a frame file against it (for frames made elsewhere, e.g. in a VM):
 //   expected_art status
-//   expected_art stats NAME CLIENT   (the fake client's default values)
+//   expected_art stats NAME CLIENT     (the fake client's default values)
+//   expected_art unread CLIENT         (a stats page no value was read for)
+//   expected_art match PGM PAGE...     (exit 0 when PGM shows PAGE, the clock aside)
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "lcd/sdk/terminal_art.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
 
+namespace {
+
+using namespace qvo;
+
+std::optional<e2e::LcdFrame> ExpectedPage(const std::vector<std::string>& page) {
+  if (page.size() == 1 && page[0] == "status") return e2e::ExpectedStatusFrame();
+  if (page.size() == 2 && page[0] == "unread") return e2e::ExpectedStatsFrame(CharacterStats{}, std::stoi(page[1]));
+  if (page.size() == 3 && page[0] == "stats") {
+    const CharacterStats stats{page[1], 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
+    return e2e::ExpectedStatsFrame(stats, std::stoi(page[2]));
+  }
+  return std::nullopt;
+}
+
+int Match(const std::string& path, const e2e::LcdFrame& expected) {
+  const auto seen = e2e::ReadPgmFrame(path);
+  if (seen && e2e::SameButClock(*seen, expected)) return 0;
+  std::printf("expected:\n%sseen in %s:\n%s", e2e::FrameArt(expected).c_str(), path.c_str(),
+              seen ? e2e::FrameArt(*seen).c_str() : "(no frame)\n");
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace qvo;
-  const std::string page = argc > 1 ? argv[1] : "";
-  e2e::LcdFrame frame;
-  if (page == "status" && argc == 2) {
-    frame = e2e::ExpectedStatusFrame();
-  } else if (page == "stats" && argc == 4) {
-    const CharacterStats stats{argv[2], 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
-    frame = e2e::ExpectedStatsFrame(stats, std::stoi(argv[3]));
-  } else {
-    std::fputs("usage: expected_art status | stats NAME CLIENT\n", stderr);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool match = arguments.size() > 2 && arguments[0] == "match";
+  const auto frame = ExpectedPage({arguments.begin() + (match ? 2 : 0), arguments.end()});
+  if (!frame) {
+    std::fputs("usage: expected_art [match PGM] status | stats NAME CLIENT | unread CLIENT\n", stderr);
     return 2;
   }
+  if (match) return Match(arguments[1], *frame);
   LcdBitmap bitmap;
-  bitmap.pixels = frame;
+  bitmap.pixels = *frame;
   std::fputs(LcdAsBlockArt(bitmap).c_str(), stdout);
   return 0;
 }

@@ -100,7 +100,7 @@ TEST_F(HostileNeighbours, AnotherUsersClientIsNeverShownAndTheReadableOneStays) 
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(2s), 0);
   const std::string errors = Errors();
-  EXPECT_EQ(Count(errors, "process " + std::to_string(theirs->Pid()) + " is named like"), 1u) << errors;
+  EXPECT_EQ(Count(errors, "process " + std::to_string(theirs->Pid()) + ", which is named like"), 1u) << errors;
   EXPECT_EQ(Count(errors, "qvo-lcd:"), 1u) << errors;
 }
 

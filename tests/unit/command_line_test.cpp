@@ -93,6 +93,9 @@ TEST(ParseCommandLine, RefusesBadValuesAndUnknownOptionsNamingTheProblem) {
       {{"--frobnicate"}, {"'--frobnicate'"}},
       {{"--lcd", "none", "extra"}, {"'extra'"}},
       {{"-x"}, {"'-x'"}},
+      {{"--"}, {"--", "command"}},
+      {{"--lcd", "none", "--"}, {"--", "command"}},
+      {{"--lcd", "terminal", "--", "game"}, {"--lcd terminal", "command"}},
   };
   for (const RefusedCase& c : cases) {
     const ParseResult result = ParseCommandLine(c.arguments);
@@ -138,6 +141,30 @@ TEST(CommandLine, EachLcdChoiceIsServedOrRefusedByTheFactoryOfTheSystem) {
     options.lcd = c.choice;
     options.framePath = "/nonexistent/frame.pgm";
     EXPECT_EQ(MakeLcdBackend(options, nullptr) != nullptr, c.servedOnLinux) << c.name;
+  }
+}
+
+// Everything after the first "--" is the command, untouched, even when it looks like an option.
+TEST(CommandLine, TheCommandToStartIsEverythingAfterTheSeparator) {
+  struct Case {
+    Arguments arguments;
+    Arguments command;
+    LcdChoice lcd;
+  };
+  const Case cases[] = {
+      {{}, {}, LcdChoice::kAuto},
+      {{"--", "wine", "qvo_client.exe"}, {"wine", "qvo_client.exe"}, LcdChoice::kAuto},
+      {{"--lcd", "g15daemon", "--", "game"}, {"game"}, LcdChoice::kG15Daemon},
+      {{"--", "game", "--lcd", "none", "--", "-x"}, {"game", "--lcd", "none", "--", "-x"}, LcdChoice::kAuto},
+      {{"--", "--help"}, {"--help"}, LcdChoice::kAuto},
+      {{"--", ""}, {""}, LcdChoice::kAuto},
+  };
+  for (const Case& c : cases) {
+    const ParseResult result = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(result.options) << Joined(c.arguments) << ": " << result.error;
+    EXPECT_EQ(result.options->command, c.command) << Joined(c.arguments);
+    EXPECT_EQ(result.options->lcd, c.lcd) << Joined(c.arguments);
+    EXPECT_FALSE(result.options->help) << Joined(c.arguments);
   }
 }
 

@@ -277,6 +277,17 @@ test_status_page() {
     "$WORK/status.pgm" "$REFS/ref-status.pgm" same_frame
 }
 
+# Starting the game through the applet is for Linux only: refused like a bad option, no LCD.
+test_command_refused() {
+  local code=0
+  windows_frame "$WORK/launch.pgm" -- notepad.exe 2>/dev/null || code=$?
+  if ((code == 2)) && [[ ! -e $WORK/launch.pgm ]]; then
+    pass "-- COMMAND is refused on Windows with exit code 2"
+  else
+    fail "-- COMMAND is refused on Windows with exit code 2" "exit code $code"
+  fi
+}
+
 # The Linux applet sees the Wine client as a process named qvo_client.exe and reads it.
 test_linux_reads_wine_client() {
   local comm
@@ -677,6 +688,7 @@ run_cases() {
   test_refused_terminal
   test_gauge_texts
   test_status_page
+  test_command_refused
   test_one_wine_client
   test_linux_follows_wine_client
   test_two_wine_clients

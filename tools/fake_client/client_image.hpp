@@ -20,4 +20,8 @@ ClientImage ClaimClientImage(std::string& error);
 // Lets any process of the same user read this one's memory.
 void AllowReaders();
 
+// Makes this process non-dumpable, as a program of other rights is: then only a reader with
+// CAP_SYS_PTRACE may read it, even of the same user. False where there is no such thing.
+bool ForbidDumps();
+
 }  // namespace qvo::fake

@@ -42,4 +42,6 @@ ClientImage ClaimClientImage(std::string& error) {
 
 void AllowReaders() { prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0); }
 
+bool ForbidDumps() { return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0; }
+
 }  // namespace qvo::fake

@@ -42,4 +42,7 @@ ClientImage ClaimClientImage(std::string& error) {
 // Windows lets any process of the same user read this one's memory already.
 void AllowReaders() {}
 
+// Windows has no dumpable flag.
+bool ForbidDumps() { return false; }
+
 }  // namespace qvo::fake

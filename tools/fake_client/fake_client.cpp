@@ -14,15 +14,24 @@ using namespace qvo::fake;
 constexpr const char* kUsage =
     "Usage: qvo_client.exe [--name TEXT] [--level N] [--hp N] [--hp-max N] [--mp N]\n"
     "                      [--mp-max N] [--exp N] [--skill N] [--str N] [--int N]\n"
-    "                      [--no-character]\n"
+    "                      [--no-character] [--not-dumpable] [--no-ptracer]\n"
     "TEXT may hold \\xHH escapes. Then reads lines 'KEY VALUE' (same keys, plus\n"
     "'character on|off') from standard input; ends at end of input or on SIGTERM.\n";
 
-bool ParseOptions(int argc, char** argv, CharacterValues& values) {
+struct ProcessOptions {
+  bool notDumpable = false;
+  bool allowReaders = true;
+};
+
+bool ParseOptions(int argc, char** argv, CharacterValues& values, ProcessOptions& process) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--no-character") {
       values.hasCharacter = false;
+    } else if (option == "--not-dumpable") {
+      process.notDumpable = true;
+    } else if (option == "--no-ptracer") {
+      process.allowReaders = false;
     } else if (option.rfind("--", 0) != 0 || i + 1 >= argc ||
                !SetValue(values, option.substr(2), argv[++i])) {
       std::fprintf(stderr, "qvo_client.exe: bad option '%s'\n%s", option.c_str(), kUsage);
@@ -36,7 +45,12 @@ bool ParseOptions(int argc, char** argv, CharacterValues& values) {
 
 int main(int argc, char** argv) {
   CharacterValues values;
-  if (!ParseOptions(argc, argv, values)) return 2;
+  ProcessOptions process;
+  if (!ParseOptions(argc, argv, values, process)) return 2;
+  if (process.notDumpable && !ForbidDumps()) {
+    std::fputs("qvo_client.exe: cannot make this process non-dumpable\n", stderr);
+    return 1;
+  }
   std::string error;
   const ClientImage image = ClaimClientImage(error);
   if (!image.name) {
@@ -44,7 +58,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::signal(SIGTERM, [](int) { std::_Exit(0); });
-  AllowReaders();
+  if (process.allowReaders) AllowReaders();
   Publish(values, image);
   std::puts("ready");
   std::fflush(stdout);

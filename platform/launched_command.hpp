@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvo {
+
+// The game's command, started by the applet as its child so that the applet is an ancestor of
+// the game's processes and may read them without any privilege.
+class LaunchedCommand {
+ public:
+  virtual ~LaunchedCommand() = default;
+  // Passes the stop signals the applet received since the last call on to the command.
+  virtual void ForwardStopSignals() = 0;
+  // Reaps every ended child; the command's exit status once it has ended (128+signal when a
+  // signal ended it), nothing while it runs.
+  virtual std::optional<int> ExitStatus() = 0;
+  // Whether pid is alive and the command or one of the processes it left behind.
+  virtual bool StartedProcess(int32_t pid) = 0;
+};
+
+struct LaunchResult {
+  std::unique_ptr<LaunchedCommand> command;  // empty when it could not be started
+  int exitCode = 0;                          // then: 127 not found, 126 not executable
+  std::string error;                         // then: one line for the user
+};
+
+// Starts command (searched in PATH) with the applet's standard streams and environment. From
+// then on SIGINT, SIGTERM and SIGHUP no longer stop the applet: they go on to the command.
+LaunchResult LaunchCommand(const std::vector<std::string>& command);
+
+}  // namespace qvo

@@ -1,0 +1,12 @@
+#include "platform/process_confinement.hpp"
+
+namespace qvo {
+
+// The Windows applet holds no privilege beyond its user's, and it opens clients with read
+// rights only (PROCESS_VM_READ | PROCESS_QUERY_LIMITED_INFORMATION): there is nothing to drop.
+void LimitPrivileges() {}
+
+// Windows has no per-process system-call filter the applet could set on itself.
+std::string RefuseWritesToOtherProcesses() { return {}; }
+
+}  // namespace qvo

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "lcd/sdk/lcd_sdk_front.hpp"
 #include "platform/platform_services.hpp"
 #include "platform/process_control.hpp"
+#ifdef QVO_HAS_WEB
+#include "web/web_view.hpp"
+#endif
 
 namespace {
 
@@ -22,8 +27,37 @@ class ProcessLoopHost final : public LoopHost {
   void ReportAccessDenied(int32_t pid) override { TellUser(AccessDeniedAdvice(pid)); }
 };
 
+#ifdef QVO_HAS_WEB
+// The web view, when asked for: serves until it goes out of scope, after the loop.
+struct WebSide {
+  FrameExchange frames;
+  std::unique_ptr<WebServer> server;
+
+  bool Start(const Options& options) {
+    if (!options.web) return true;
+    StartedView view = StartWebView(*options.web, frames);
+    if (!view.server) {
+      std::fprintf(stderr, "qvo-lcd: web view: %s\n", view.error.c_str());
+      return false;
+    }
+    server = std::move(view.server);
+    std::printf("Web view: %s\n", view.url.c_str());
+    std::fflush(stdout);
+    return true;
+  }
+};
+#else
+struct WebSide {
+  FrameExchange frames;
+  std::unique_ptr<int> server;
+  bool Start(const Options&) { return true; }
+};
+#endif
+
 int RunApplet(const Options& options) {
   if (const int verdict = CheckStartup()) return verdict == kStartupDeclined ? 0 : verdict;
+  WebSide web;
+  if (!web.Start(options)) return 1;
   InstallStopHandlers();
   PlatformServices platform = MakePlatformServices();
   AppState state;
@@ -36,7 +70,9 @@ int RunApplet(const Options& options) {
   LcdConnection lcd(device, graphics.Canvases(), pages, state.appVersion);
   ClientScanner scanner(*platform.processes);
   ProcessLoopHost host;
-  MainLoop loop(state, {scanner, *platform.memory, lcd, *platform.keyboard, host});
+  std::optional<FrameTap> tap;
+  if (web.server) tap.emplace(pages, graphics.Canvases(), web.frames);
+  MainLoop loop(state, {scanner, *platform.memory, lcd, *platform.keyboard, host, tap ? &*tap : nullptr});
   loop.Run(options.passes, options.passIntervalMs);
   return 0;
 }
@@ -54,6 +90,12 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(program).c_str(), stdout);
     return 0;
   }
+#ifndef QVO_HAS_WEB
+  if (parsed.options->web) {
+    std::fputs("qvo-lcd: --web is not available in this build\n", stderr);
+    return 2;
+  }
+#endif
   if (parsed.options->version) {
     std::puts(kAppVersion);
     return 0;

@@ -2,13 +2,14 @@
 
 #include "app/client_index.hpp"
 #include "client/read_character.hpp"
+#include "lcd/soft_buttons.hpp"
 
 namespace qvo {
 
 void MainLoop::RunPass() {
   parts_.keyboard.PollKeyboard();
   if (parts_.scanner.ScanClients(state_.clients) <= 0) {
-    parts_.lcd.RefreshLcd(kStatusPage, state_.clients);
+    ShowPage(kStatusPage);
     return;
   }
   SyncClientIndex(state_.clients);
@@ -24,7 +25,15 @@ void MainLoop::ShowCurrentClient() {
   if (outcome.error == MemoryError::kAccessDenied && deniedPids_.insert(pid).second) {
     parts_.host.ReportAccessDenied(pid);
   }
-  parts_.lcd.RefreshLcd(kStatsPage, state_.clients);
+  ShowPage(kStatsPage);
+}
+
+// The LCD first; a press in the second display steps the client like an LCD button.
+void MainLoop::ShowPage(PageMode mode) {
+  parts_.lcd.RefreshLcd(mode, state_.clients);
+  if (parts_.tap == nullptr) return;
+  parts_.tap->ShowPage(mode);
+  ApplySoftButtons(parts_.tap->TakeButtons(), state_.clients);
 }
 
 void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/app_state.hpp"
+#include "app/frame_tap.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_connection.hpp"
 #include "platform/keyboard.hpp"
@@ -27,6 +28,7 @@ struct LoopParts {
   LcdConnection& lcd;
   Keyboard& keyboard;
   LoopHost& host;
+  FrameTap* tap = nullptr;  // a second display beside the LCD, if any
 };
 
 inline constexpr int kPassMilliseconds = 100;
@@ -42,6 +44,7 @@ class MainLoop {
 
  private:
   void ShowCurrentClient();
+  void ShowPage(PageMode mode);
 
   AppState& state_;
   LoopParts parts_;

@@ -28,6 +28,20 @@ set(QVO_CORE_SOURCES
   app/client_index.cpp
   app/command_line.cpp
   app/main_loop.cpp
+  app/frame_tap.cpp
+  web/web_address.cpp
+  web/frame_exchange.cpp
+  web/frame_event.cpp
+  web/request_rules.cpp
+  web/view_page.cpp
+)
+
+# The web view's server side (Linux): libmicrohttpd and libspng from Debian.
+set(QVO_WEB_SOURCES
+  web/web_server.cpp
+  web/web_view.cpp
+  web/frame_png.cpp
+  platform/linux/random_bytes_linux.cpp
 )
 
 if(WIN32)

@@ -3,10 +3,11 @@
 # Usage: tools/install-deps.sh run|test
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ make)
+run_packages=(cmake ninja-build g++ make pkg-config libmicrohttpd-dev libspng-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev tmux g15daemon libg15-dev util-linux iproute2 procps file
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 hyperfine clang libclang-rt-14-dev)
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 hyperfine clang libclang-rt-14-dev
+  chromium nodejs npm curl)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

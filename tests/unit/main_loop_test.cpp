@@ -245,6 +245,32 @@ TEST_F(MainLoopTest, ASoftButtonReadInAPassMovesTheClientOfTheNextPass) {
   EXPECT_EQ(Clients().currentClient, 2);
 }
 
+TEST_F(MainLoopTest, TheWebViewGetsEachPageAndItsButtonsStepLikeTheLcds) {
+  FrameExchange frames;
+  FrameTap tap(drawer, canvases, frames);
+  MainLoop withView{state, {scanner, memory, lcd, keyboard, host, &tap}};
+  frames.PressButton(1);
+  processes.upcoming = {{11, 22, 33}, {11, 22, 33}, {}};
+  withView.RunPass();
+  withView.RunPass();
+  const uint64_t statsFrame = frames.FrameNumber();
+  withView.RunPass();
+
+  // The press before the first pass moved the second pass from client 3 to client 2.
+  EXPECT_EQ(memory.opened, (Pids{33, 22}));
+  // Each page goes to the LCD, then to the view.
+  EXPECT_EQ(drawer.Modes(), (std::vector<PageMode>{kStatsPage, kStatsPage, kStatsPage, kStatsPage,
+                                                   kStatusPage, kStatusPage}));
+  // The drawer marks its page by mode; the view's frames carry that mark.
+  LcdPixels shown{};
+  EXPECT_EQ(frames.CopyFrame(shown), statsFrame + 1);
+  LcdBitmap statusPage;
+  const CanvasHandle canvas = canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
+  drawer.DrawPage(kStatusPage, canvas);
+  ASSERT_EQ(CanvasToLcdBitmap(canvases, canvas, statusPage), kLcdHeight);
+  EXPECT_EQ(shown, statusPage.pixels);
+}
+
 TEST_F(MainLoopTest, EscapeEndsTheLoopAfterItsPassAndTheLcdIsShutDownInOrder) {
   processes.upcoming = {{11}};
   keyboard.escapeFromPoll = 3;

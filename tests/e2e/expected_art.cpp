@@ -1,6 +1,7 @@
 // Prints the terminal preview of a page as the applet should show it, for the tmux test:
 //   expected_art status
 //   expected_art stats NAME CLIENT   (the fake client's default values)
+//   expected_art --rows ...          the same as 43 lines of '#' (lit) and '.' (dark)
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,11 @@
 
 int main(int argc, char** argv) {
   using namespace qvo;
+  const bool rows = argc > 1 && std::string(argv[1]) == "--rows";
+  if (rows) {
+    --argc;
+    ++argv;
+  }
   const std::string page = argc > 1 ? argv[1] : "";
   e2e::LcdFrame frame;
   if (page == "status" && argc == 2) {
@@ -17,8 +23,12 @@ int main(int argc, char** argv) {
     const CharacterStats stats{argv[2], 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
     frame = e2e::ExpectedStatsFrame(stats, std::stoi(argv[3]));
   } else {
-    std::fputs("usage: expected_art status | stats NAME CLIENT\n", stderr);
+    std::fputs("usage: expected_art [--rows] status | stats NAME CLIENT\n", stderr);
     return 2;
+  }
+  if (rows) {
+    std::fputs(e2e::FrameArt(frame).c_str(), stdout);
+    return 0;
   }
   LcdBitmap bitmap;
   bitmap.pixels = frame;

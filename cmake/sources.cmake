@@ -36,9 +36,10 @@ set(QVO_CORE_SOURCES
   web/view_page.cpp
 )
 
-# The web view's server side (Linux): libmicrohttpd and libspng from Debian.
+# The web view's server side (Linux): libmicrohttpd (loaded when asked for) and libspng.
 set(QVO_WEB_SOURCES
   web/web_server.cpp
+  web/microhttpd_api.cpp
   web/web_view.cpp
   web/frame_png.cpp
   platform/linux/random_bytes_linux.cpp

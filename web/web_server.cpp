@@ -1,7 +1,6 @@
 #include "web/web_server.hpp"
 
 #include <arpa/inet.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -13,6 +12,7 @@
 
 #include "web/frame_event.hpp"
 #include "web/frame_png.hpp"
+#include "web/microhttpd_api.hpp"
 #include "web/request_rules.hpp"
 #include "web/view_page.hpp"
 
@@ -47,15 +47,16 @@ struct Viewer {
   Clock::time_point lastEvent = Clock::now();
 };
 
-std::string_view Lookup(MHD_Connection* connection, MHD_ValueKind kind, const char* key) {
-  const char* value = MHD_lookup_connection_value(connection, kind, key);
+std::string_view Lookup(const MicroHttpdApi& mhd, MHD_Connection* connection, MHD_ValueKind kind,
+                        const char* key) {
+  const char* value = mhd.lookup_connection_value(connection, kind, key);
   return value ? std::string_view(value) : std::string_view();
 }
 
 class MhdServer final : public WebServer {
  public:
-  MhdServer(const WebServerConfig& config, FrameExchange& frames)
-      : policy_{config.address.host, config.address.port, config.token}, frames_(frames) {}
+  MhdServer(const MicroHttpdApi& mhd, const WebServerConfig& config, FrameExchange& frames)
+      : mhd_(mhd), policy_{config.address.host, config.address.port, config.token}, frames_(frames) {}
   ~MhdServer() override { Stop(); }
 
   bool Open(std::string& error);
@@ -76,6 +77,9 @@ class MhdServer final : public WebServer {
   void WakeViewers();
   void WaitForFarewells();
 
+  void AddCommonHeaders(MHD_Response* response);
+
+  const MicroHttpdApi& mhd_;
   WebPolicy policy_;
   FrameExchange& frames_;
   MHD_Daemon* daemon_ = nullptr;
@@ -115,7 +119,7 @@ bool MhdServer::Open(std::string& error) {
   }
   const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   errno = 0;
-  daemon_ = MHD_start_daemon(
+  daemon_ = mhd_.start_daemon(
       flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &address,
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleTimeoutSeconds),
@@ -138,7 +142,7 @@ void MhdServer::Stop() {
   frames_.Interrupt();
   waker_.join();  // its last round resumed every waiting viewer
   WaitForFarewells();
-  MHD_stop_daemon(daemon_);
+  mhd_.stop_daemon(daemon_);
   daemon_ = nullptr;
 }
 
@@ -156,10 +160,10 @@ int MhdServer::ViewerCount() const {
 }
 
 MHD_Result MhdServer::Answer(MHD_Connection* connection, const char* url, const char* method) {
-  const WebRequest request{method, url, Lookup(connection, MHD_HEADER_KIND, "Host"),
-                           Lookup(connection, MHD_GET_ARGUMENT_KIND, "token"),
-                           MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                       kPressHeader) != nullptr};
+  const WebRequest request{method, url, Lookup(mhd_, connection, MHD_HEADER_KIND, "Host"),
+                           Lookup(mhd_, connection, MHD_GET_ARGUMENT_KIND, "token"),
+                           mhd_.lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                        kPressHeader) != nullptr};
   const WebVerdict verdict = JudgeRequest(request, policy_);
   if (verdict.status != 200) {
     return Send(connection, verdict.status, "refused\n", "text/plain; charset=utf-8");
@@ -178,22 +182,22 @@ MHD_Result MhdServer::Answer(MHD_Connection* connection, const char* url, const 
   return MHD_NO;
 }
 
-void AddCommonHeaders(MHD_Response* response) {
-  MHD_add_response_header(response, "Cache-Control", "no-store");
-  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
-  MHD_add_response_header(response, "Content-Security-Policy", kPagePolicy);
+void MhdServer::AddCommonHeaders(MHD_Response* response) {
+  mhd_.add_response_header(response, "Cache-Control", "no-store");
+  mhd_.add_response_header(response, "X-Content-Type-Options", "nosniff");
+  mhd_.add_response_header(response, "Referrer-Policy", "no-referrer");
+  mhd_.add_response_header(response, "Content-Security-Policy", kPagePolicy);
 }
 
 MHD_Result MhdServer::Send(MHD_Connection* connection, int status, std::string_view body,
                            const char* type) {
-  MHD_Response* response = MHD_create_response_from_buffer(
+  MHD_Response* response = mhd_.create_response_from_buffer(
       body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
   if (response == nullptr) return MHD_NO;
   AddCommonHeaders(response);
-  MHD_add_response_header(response, "Content-Type", type);
-  const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(status), response);
-  MHD_destroy_response(response);
+  mhd_.add_response_header(response, "Content-Type", type);
+  const MHD_Result result = mhd_.queue_response(connection, static_cast<unsigned>(status), response);
+  mhd_.destroy_response(response);
   return result;
 }
 
@@ -221,10 +225,10 @@ MHD_Result MhdServer::ServeEvents(MHD_Connection* connection) {
     viewers_.insert(viewer.get());
   }
   if (const MHD_ConnectionInfo* info =
-          MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+          mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
     setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &kViewerSendBuffer, sizeof kViewerSendBuffer);
   }
-  MHD_Response* response = MHD_create_response_from_callback(
+  MHD_Response* response = mhd_.create_response_from_callback(
       MHD_SIZE_UNKNOWN, 4096, &OnEventsWanted, viewer.get(), &OnEventsDone);
   if (response == nullptr) {
     ForgetViewer(viewer.release());
@@ -232,9 +236,9 @@ MHD_Result MhdServer::ServeEvents(MHD_Connection* connection) {
   }
   viewer.release();  // now owned by the response: OnEventsDone frees it
   AddCommonHeaders(response);
-  MHD_add_response_header(response, "Content-Type", "text/event-stream");
-  const MHD_Result result = MHD_queue_response(connection, 200, response);
-  MHD_destroy_response(response);
+  mhd_.add_response_header(response, "Content-Type", "text/event-stream");
+  const MHD_Result result = mhd_.queue_response(connection, 200, response);
+  mhd_.destroy_response(response);
   return result;
 }
 
@@ -272,7 +276,7 @@ bool MhdServer::NextEvent(Viewer& viewer) {
     viewer.pending = ": still here\n\n";
   } else {
     viewer.suspended = true;
-    MHD_suspend_connection(viewer.connection);
+    mhd_.suspend_connection(viewer.connection);
     return false;
   }
   viewer.lastEvent = now;
@@ -309,7 +313,7 @@ void MhdServer::WakeViewers() {
         due.push_back(viewer->connection);
       }
     }
-    for (MHD_Connection* connection : due) MHD_resume_connection(connection);
+    for (MHD_Connection* connection : due) mhd_.resume_connection(connection);
     if (stop) return;
   }
 }
@@ -318,7 +322,9 @@ void MhdServer::WakeViewers() {
 
 std::unique_ptr<WebServer> WebServer::Start(const WebServerConfig& config, FrameExchange& frames,
                                             std::string& error) {
-  auto server = std::make_unique<MhdServer>(config, frames);
+  const MicroHttpdApi* mhd = LoadMicroHttpd(error);
+  if (mhd == nullptr) return nullptr;
+  auto server = std::make_unique<MhdServer>(*mhd, config, frames);
   if (!server->Open(error)) return nullptr;
   return server;
 }

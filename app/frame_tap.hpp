@@ -1,21 +1,20 @@
 #pragma once
 #include <cstdint>
 
-#include "lcd/lcd_connection.hpp"
+#include "app/page_tap.hpp"
 #include "web/frame_exchange.hpp"
 
 namespace qvo {
 
-// Gives each page the loop shows to a second display beside the LCD (the web view), and
-// takes that display's soft-button presses.
-class FrameTap {
+// The web view as the loop's second display: each page drawn again, converted into LCD
+// bytes and handed over; the presses collected by the view taken back.
+class FrameTap final : public PageTap {
  public:
   FrameTap(PageDrawer& pages, CanvasStore& canvases, FrameExchange& frames)
       : pages_(pages), canvases_(canvases), frames_(frames) {}
 
-  void ShowPage(PageMode mode);
-  // Bit 0 = button 1 ... bit 3 = button 4, pressed since the last call.
-  uint32_t TakeButtons() { return frames_.TakeButtons(); }
+  void ShowPage(PageMode mode) override;
+  uint32_t TakeButtons() override { return frames_.TakeButtons(); }
 
  private:
   PageDrawer& pages_;

@@ -13,6 +13,7 @@
 #include "platform/platform_services.hpp"
 #include "platform/process_control.hpp"
 #ifdef QVO_HAS_WEB
+#include "app/frame_tap.hpp"
 #include "web/web_view.hpp"
 #endif
 
@@ -28,29 +29,36 @@ class ProcessLoopHost final : public LoopHost {
 };
 
 #ifdef QVO_HAS_WEB
-// The web view, when asked for: serves until it goes out of scope, after the loop.
-struct WebSide {
-  FrameExchange frames;
-  std::unique_ptr<WebServer> server;
-
+// The web view, when asked for: serves from before the loop until after it.
+class WebSide {
+ public:
   bool Start(const Options& options) {
     if (!options.web) return true;
-    StartedView view = StartWebView(*options.web, frames);
+    StartedView view = StartWebView(*options.web, frames_);
     if (!view.server) {
       std::fprintf(stderr, "qvo-lcd: web view: %s\n", view.error.c_str());
       return false;
     }
-    server = std::move(view.server);
+    server_ = std::move(view.server);
     std::printf("Web view: %s\n", view.url.c_str());
     std::fflush(stdout);
     return true;
   }
+  PageTap* Tap(PageDrawer& pages, CanvasStore& canvases) {
+    if (server_) tap_.emplace(pages, canvases, frames_);
+    return tap_ ? &*tap_ : nullptr;
+  }
+
+ private:
+  FrameExchange frames_;
+  std::unique_ptr<WebServer> server_;
+  std::optional<FrameTap> tap_;
 };
 #else
-struct WebSide {
-  FrameExchange frames;
-  std::unique_ptr<int> server;
+class WebSide {
+ public:
   bool Start(const Options&) { return true; }
+  PageTap* Tap(PageDrawer&, CanvasStore&) { return nullptr; }
 };
 #endif
 
@@ -70,9 +78,8 @@ int RunApplet(const Options& options) {
   LcdConnection lcd(device, graphics.Canvases(), pages, state.appVersion);
   ClientScanner scanner(*platform.processes);
   ProcessLoopHost host;
-  std::optional<FrameTap> tap;
-  if (web.server) tap.emplace(pages, graphics.Canvases(), web.frames);
-  MainLoop loop(state, {scanner, *platform.memory, lcd, *platform.keyboard, host, tap ? &*tap : nullptr});
+  PageTap* tap = web.Tap(pages, graphics.Canvases());
+  MainLoop loop(state, {scanner, *platform.memory, lcd, *platform.keyboard, host, tap});
   loop.Run(options.passes, options.passIntervalMs);
   return 0;
 }

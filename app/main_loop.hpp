@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/app_state.hpp"
-#include "app/frame_tap.hpp"
+#include "app/page_tap.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_connection.hpp"
 #include "platform/keyboard.hpp"
@@ -28,7 +28,7 @@ struct LoopParts {
   LcdConnection& lcd;
   Keyboard& keyboard;
   LoopHost& host;
-  FrameTap* tap = nullptr;  // a second display beside the LCD, if any
+  PageTap* tap = nullptr;  // a second display beside the LCD, if any
 };
 
 inline constexpr int kPassMilliseconds = 100;

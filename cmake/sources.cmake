@@ -28,16 +28,18 @@ set(QVO_CORE_SOURCES
   app/client_index.cpp
   app/command_line.cpp
   app/main_loop.cpp
-  app/frame_tap.cpp
   web/web_address.cpp
+)
+
+# The web view (Linux): the portable part first (no OS header, but threads, which the
+# mingw-w64 win32 thread model lacks), then the server side: libmicrohttpd (opened when asked
+# for) and libspng.
+set(QVO_WEB_SOURCES
+  app/frame_tap.cpp
   web/frame_exchange.cpp
   web/frame_event.cpp
   web/request_rules.cpp
   web/view_page.cpp
-)
-
-# The web view's server side (Linux): libmicrohttpd (loaded when asked for) and libspng.
-set(QVO_WEB_SOURCES
   web/web_server.cpp
   web/microhttpd_api.cpp
   web/web_view.cpp

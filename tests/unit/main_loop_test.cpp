@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/client_index.hpp"
+#include "app/frame_tap.hpp"
 #include "client/client_layout.hpp"
 #include "support/recording_sdk.hpp"
 

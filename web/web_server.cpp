@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kHeartbeat = std::chrono::seconds(3);
 constexpr auto kWakerTick = std::chrono::milliseconds(1000);
-constexpr auto kFarewellTime = std::chrono::milliseconds(100);
+constexpr auto kFarewellTime = std::chrono::milliseconds(50);
 // A request whose headers do not fit is refused; this also bounds each connection's memory.
 constexpr size_t kConnectionMemory = 16 * 1024;
 // Keeps what a viewer that stopped reading can hold back small, so the idle timeout ends it.

@@ -243,6 +243,11 @@ async function main() {
       .then(() => true, () => false);
     const notice = await page.textContent("#status");
     check(ended && notice.includes("beendet"), `the page notices the applet ending ("${notice}")`);
+
+    await start(applet, ["--lcd", "none", "--web", String(port)], (line) => line === `Web view: ${url}`);
+    const back = await page.waitForFunction(() => document.body.dataset.state === "live", null, { timeout: 10000 })
+      .then(() => true, () => false);
+    check(back, "the page reconnects by itself when the applet runs again");
   } finally {
     await browser.close();
   }

@@ -2,12 +2,10 @@
 
 namespace qvo {
 
-void FrameTap::ShowPage(PageMode mode) {
-  const CanvasHandle canvas = canvases_.CreateCanvas(kLcdWidth, kLcdHeight, 8);
-  pages_.DrawPage(mode, canvas);
+// A page that cannot be converted (no canvas was made) is not shown.
+void FrameTap::ShowPage(CanvasHandle page) {
   LcdBitmap bitmap;
-  if (CanvasToLcdBitmap(canvases_, canvas, bitmap) == kLcdHeight) frames_.Publish(bitmap.pixels);
-  canvases_.FreeCanvas(canvas);
+  if (CanvasToLcdBitmap(canvases_, page, bitmap) == kLcdHeight) frames_.Publish(bitmap.pixels);
 }
 
 }  // namespace qvo

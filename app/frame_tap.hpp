@@ -6,19 +6,17 @@
 
 namespace qvo {
 
-// The web view as the loop's second display: each page drawn again, converted into LCD
-// bytes and handed over; the presses collected by the view taken back.
+// The web view as the loop's second display: each page converted into LCD bytes and handed
+// over; the presses collected by the view taken back.
 class FrameTap final : public PageTap {
  public:
-  FrameTap(PageDrawer& pages, CanvasStore& canvases, FrameExchange& frames)
-      : pages_(pages), canvases_(canvases), frames_(frames) {}
+  FrameTap(const CanvasStore& canvases, FrameExchange& frames) : canvases_(canvases), frames_(frames) {}
 
-  void ShowPage(PageMode mode) override;
+  void ShowPage(CanvasHandle page) override;
   uint32_t TakeButtons() override { return frames_.TakeButtons(); }
 
  private:
-  PageDrawer& pages_;
-  CanvasStore& canvases_;
+  const CanvasStore& canvases_;
   FrameExchange& frames_;
 };
 

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "app/app_pages.hpp"
+#include "app/backend_factory.hpp"
 #include "app/command_line.hpp"
 #include "app/main_loop.hpp"
-#include "lcd/lcd_device.hpp"
-#include "app/backend_factory.hpp"
+#include "app/version.hpp"
+#include "client/client_layout.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
 #include "platform/platform_services.hpp"
 #include "platform/process_control.hpp"
@@ -44,8 +45,8 @@ class WebSide {
     std::fflush(stdout);
     return true;
   }
-  PageTap* Tap(PageDrawer& pages, CanvasStore& canvases) {
-    if (server_) tap_.emplace(pages, canvases, frames_);
+  PageTap* Tap(CanvasStore& canvases) {
+    if (server_) tap_.emplace(canvases, frames_);
     return tap_ ? &*tap_ : nullptr;
   }
 
@@ -58,30 +59,35 @@ class WebSide {
 class WebSide {
  public:
   bool Start(const Options&) { return true; }
-  PageTap* Tap(PageDrawer&, CanvasStore&) { return nullptr; }
+  PageTap* Tap(CanvasStore&) { return nullptr; }
 };
 #endif
 
 int RunApplet(const Options& options) {
-  if (const int verdict = CheckStartup()) return verdict == kStartupDeclined ? 0 : verdict;
+  PlatformStart started = StartPlatform(kClientExecutable);
+  if (!started.services) return started.exitCode;
   WebSide web;
   if (!web.Start(options)) return 1;
   InstallStopHandlers();
-  PlatformServices platform = MakePlatformServices();
+  PlatformServices& platform = *started.services;
   AppState state;
   Graphics graphics;
-  SystemClock clock;
-  AppPages pages(graphics, state, clock);
+  const SystemClock clock;
+  AppPages pages(graphics, state);
   const auto backend = MakeLcdBackend(options, platform.softButtonKeys);
   LcdSdkFront sdk(*backend);
-  LcdDevice device(sdk, graphics.Canvases());
-  LcdConnection lcd(device, graphics.Canvases(), pages, state.appVersion);
+  LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(state.appVersion));
   ClientScanner scanner(*platform.processes);
   ProcessLoopHost host;
-  PageTap* tap = web.Tap(pages, graphics.Canvases());
-  MainLoop loop(state, {scanner, *platform.memory, lcd, *platform.keyboard, host, tap});
+  MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
+                        *platform.keyboard, host, web.Tap(graphics.Canvases())});
   loop.Run(options.passes, options.passIntervalMs);
   return 0;
+}
+
+int RefuseUsage(const std::string& program, const std::string& error) {
+  std::fprintf(stderr, "qvo-lcd: %s\n%s", error.c_str(), UsageText(program).c_str());
+  return 2;
 }
 
 }  // namespace
@@ -89,23 +95,22 @@ int RunApplet(const Options& options) {
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "qvo-lcd";
   const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.options) {
-    std::fprintf(stderr, "qvo-lcd: %s\n%s", parsed.error.c_str(), UsageText(program).c_str());
-    return 2;
-  }
-  if (parsed.options->help) {
+  if (!parsed.options) return RefuseUsage(program, parsed.error);
+  const Options& options = *parsed.options;
+  if (options.help) {
     std::fputs(UsageText(program).c_str(), stdout);
     return 0;
   }
-#ifndef QVO_HAS_WEB
-  if (parsed.options->web) {
-    std::fputs("qvo-lcd: --web is not available in this build\n", stderr);
-    return 2;
-  }
-#endif
-  if (parsed.options->version) {
-    std::puts(kAppVersion);
+  if (options.version) {
+    std::puts("qvo-lcd " QVO_VERSION);
     return 0;
   }
-  return RunApplet(*parsed.options);
+  if (!ServesLcdChoice(options.lcd)) {
+    return RefuseUsage(program, "--lcd " + LcdChoiceName(options.lcd) +
+                                    " is not available on this operating system");
+  }
+#ifndef QVO_HAS_WEB
+  if (options.web) return RefuseUsage(program, "--web is not available in this build");
+#endif
+  return RunApplet(options);
 }

@@ -3,10 +3,12 @@
 #include <optional>
 #include <set>
 
+#include "app/app_pages.hpp"
 #include "app/app_state.hpp"
 #include "app/page_tap.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_connection.hpp"
+#include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/process_memory.hpp"
 
@@ -25,6 +27,9 @@ class LoopHost {
 struct LoopParts {
   ClientScanner& scanner;
   ProcessMemory& memory;
+  CanvasStore& canvases;
+  PageDrawer& pages;
+  const WallClock& clock;
   LcdConnection& lcd;
   Keyboard& keyboard;
   LoopHost& host;
@@ -37,14 +42,15 @@ class MainLoop {
  public:
   MainLoop(AppState& state, const LoopParts& parts) : state_(state), parts_(parts) {}
 
-  // One pass without its wait: scan, keep the index in step, read, show.
+  // One pass without its wait: scan, read, draw, show, step.
   void RunPass();
   // Passes until Escape, a stop request or the pass limit; then the LCD is shut down.
   void Run(std::optional<int64_t> passLimit, int passIntervalMs = kPassMilliseconds);
 
  private:
-  void ShowCurrentClient();
-  void ShowPage(PageMode mode);
+  void ReadShownCharacter(int32_t pid);
+  CanvasHandle DrawPage(PageMode mode);
+  uint32_t ShowInView(CanvasHandle page);
 
   AppState& state_;
   LoopParts parts_;

@@ -43,13 +43,13 @@ void ReadName(ProcessMemory& memory, std::string& name) {
 
 ReadOutcome ReadCharacter(ProcessMemory& memory, int32_t pid, CharacterStats& stats) {
   const MemoryError opened = memory.Open(pid);
-  if (opened != MemoryError::kNone) return {0, opened};
+  if (opened != MemoryError::kNone) return {false, opened};
   uint32_t object = 0;
   if (memory.Read(kCharacterPointer, &object, sizeof object) != MemoryError::kNone) object = 0;
   ReadFields(memory, object, stats);
   ReadName(memory, stats.name);
   memory.Close();
-  return {1, MemoryError::kNone};
+  return {true, MemoryError::kNone};
 }
 
 }  // namespace qvo

@@ -69,6 +69,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       const auto interval = ParseWhole(value, 0, 10000);
       if (!interval) return {std::nullopt, "--interval-ms needs a whole number from 0 to 10000, not '" + value + "'"};
       options.passIntervalMs = static_cast<int>(*interval);
+    } else if (TakeValue(arguments, i, "--web", value)) {
+      options.web = ParseWebAddress(value);
+      if (!options.web) return {std::nullopt, "--web needs [ADDR:]PORT with an IPv4 address and a port from 1 to 65535, not '" + value + "'"};
     } else {
       return {std::nullopt, "unknown argument '" + arguments[i] + "'"};
     }
@@ -98,8 +101,8 @@ std::string LcdChoiceName(LcdChoice choice) {
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [--lcd BACKEND] [--passes N] [--interval-ms MS]\n"
-         "       [--help] [--version] [-- COMMAND [ARGS...]]\n"
+  return "Usage: " + program + " [--lcd BACKEND] [--web [ADDR:]PORT] [--passes N]\n"
+         "       [--interval-ms MS] [--help] [--version] [-- COMMAND [ARGS...]]\n"
          "Shows the running game client's character on a G15 keyboard LCD.\n"
          "  --lcd auto         the LCD manager when it answers, else the terminal preview when\n"
          "                     standard output is a terminal, else keep looking for the\n"
@@ -109,6 +112,8 @@ std::string UsageText(const std::string& program) {
          "  --lcd terminal     a live preview in this terminal (keys 1-4: soft buttons, Esc: quit)\n"
          "  --lcd file:PATH    each frame replaces PATH, a 160x43 PGM image\n"
          "  --lcd none         no display\n"
+         "  --web [ADDR:]PORT  also show the LCD in a browser at http://ADDR:PORT/ (default\n"
+         "                     address 127.0.0.1; any other address asks for a printed token)\n"
          "  --passes N         end after N passes of the main loop (default: run until stopped)\n"
          "  --interval-ms MS   the wait after each pass (default 100; 0 for soak tests)\n"
          "  -- COMMAND ARGS    start COMMAND (the game) as the applet's child, so the applet may\n"

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "web/web_address.hpp"
+
 namespace qvo {
 
 enum class LcdChoice { kAuto, kG15Daemon, kTerminal, kFile, kNone, kVendorDll };
@@ -13,6 +15,7 @@ struct Options {
   std::string framePath;  // with kFile
   std::optional<int64_t> passes;  // none: no limit
   int passIntervalMs = 100;       // the wait that ends each pass
+  std::optional<WebAddress> web;  // serve the web view there
   bool help = false;
   bool version = false;
   std::vector<std::string> command;  // after "--": started as the applet's child (Linux)

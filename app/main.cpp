@@ -16,6 +16,10 @@
 #include "platform/platform_services.hpp"
 #include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
+#ifdef QVO_HAS_WEB
+#include "app/frame_tap.hpp"
+#include "web/web_view.hpp"
+#endif
 
 namespace {
 
@@ -40,6 +44,40 @@ LaunchResult StartCommandIfAny(const Options& options) {
   return started;
 }
 
+#ifdef QVO_HAS_WEB
+// The web view, when asked for: serves from before the loop until after it.
+class WebSide {
+ public:
+  bool Start(const Options& options) {
+    if (!options.web) return true;
+    StartedView view = StartWebView(*options.web, frames_);
+    if (!view.server) {
+      std::fprintf(stderr, "qvo-lcd: web view: %s\n", view.error.c_str());
+      return false;
+    }
+    server_ = std::move(view.server);
+    std::printf("Web view: %s\n", view.url.c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  PageTap* Tap(CanvasStore& canvases) {
+    if (server_) tap_.emplace(canvases, frames_);
+    return tap_ ? &*tap_ : nullptr;
+  }
+
+ private:
+  FrameExchange frames_;
+  std::unique_ptr<WebServer> server_;
+  std::optional<FrameTap> tap_;
+};
+#else
+class WebSide {
+ public:
+  bool Start(const Options&) { return true; }
+  PageTap* Tap(CanvasStore&) { return nullptr; }
+};
+#endif
+
 int RunApplet(const Options& options) {
   LimitPrivileges();
   LaunchResult launch = StartCommandIfAny(options);
@@ -48,6 +86,8 @@ int RunApplet(const Options& options) {
   if (const std::string refused = RefuseWritesToOtherProcesses(); !refused.empty()) TellUser(refused);
   PlatformStart started = StartPlatform(kClientExecutable, !launched);
   if (!started.services) return started.exitCode;
+  WebSide web;
+  if (!web.Start(options)) return 1;
   PlatformServices& platform = *started.services;
   AppState state;
   Graphics graphics;
@@ -62,7 +102,7 @@ int RunApplet(const Options& options) {
   if (launched) launchHost.emplace(processHost, *launched, state.clients);
   LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
   MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
-                        *platform.keyboard, host});
+                        *platform.keyboard, host, web.Tap(graphics.Canvases())});
   loop.Run(options.passes, options.passIntervalMs);
   return launched ? launched->ExitStatus().value_or(0) : 0;
 }
@@ -91,5 +131,8 @@ int main(int argc, char** argv) {
     return RefuseUsage(program, "--lcd " + LcdChoiceName(options.lcd) +
                                     " is not available on this operating system");
   }
+#ifndef QVO_HAS_WEB
+  if (options.web) return RefuseUsage(program, "--web is not available in this build");
+#endif
   return RunApplet(options);
 }

@@ -16,8 +16,9 @@ void MainLoop::RunPass() {
   if (pid) ReadShownCharacter(*pid);
   const CanvasHandle page = DrawPage(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
   const LcdRefresh shown = parts_.lcd.RefreshLcd(page);
+  const uint32_t viewButtons = ShowInView(page);
   parts_.canvases.FreeCanvas(page);
-  FollowButtons(state_.clients, shown.buttons);
+  FollowButtons(state_.clients, shown.buttons | viewButtons);
 }
 
 void MainLoop::ReadShownCharacter(int32_t pid) {
@@ -32,6 +33,13 @@ CanvasHandle MainLoop::DrawPage(PageMode mode) {
   const CanvasHandle page = parts_.canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
   parts_.pages.DrawPage(mode, parts_.clock.Now(), page);
   return page;
+}
+
+// The web view, if any, shows the same page; its presses join the LCD's button word.
+uint32_t MainLoop::ShowInView(CanvasHandle page) {
+  if (parts_.tap == nullptr) return 0;
+  parts_.tap->ShowPage(page);
+  return parts_.tap->TakeButtons();
 }
 
 void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {

@@ -5,6 +5,7 @@
 
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
+#include "app/page_tap.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_connection.hpp"
 #include "platform/clock.hpp"
@@ -32,6 +33,7 @@ struct LoopParts {
   LcdConnection& lcd;
   Keyboard& keyboard;
   LoopHost& host;
+  PageTap* tap = nullptr;  // a second display beside the LCD, if any
 };
 
 inline constexpr int kPassMilliseconds = 100;
@@ -48,6 +50,7 @@ class MainLoop {
  private:
   void ReadShownCharacter(int32_t pid);
   CanvasHandle DrawPage(PageMode mode);
+  uint32_t ShowInView(CanvasHandle page);
 
   AppState& state_;
   LoopParts parts_;

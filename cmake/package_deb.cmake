@@ -67,7 +67,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QVO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The LCD manager of a real keyboard; the terminal preview and the file need no daemon.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS g15daemon)
+# libmicrohttpd is opened at run time, only for --web, so shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "g15daemon, libmicrohttpd12")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY in front as the synopsis.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A background applet that finds running game clients (processes named

@@ -29,6 +29,23 @@ set(QVO_CORE_SOURCES
   app/command_line.cpp
   app/launch_loop_host.cpp
   app/main_loop.cpp
+  web/web_address.cpp
+)
+
+# The web view (Linux): the portable part first (no OS header, but threads, which the
+# mingw-w64 win32 thread model lacks), then the server side: libmicrohttpd (opened when asked
+# for) and libspng.
+set(QVO_WEB_SOURCES
+  app/frame_tap.cpp
+  web/frame_exchange.cpp
+  web/frame_event.cpp
+  web/request_rules.cpp
+  web/view_page.cpp
+  web/web_server.cpp
+  web/microhttpd_api.cpp
+  web/web_view.cpp
+  web/frame_png.cpp
+  platform/linux/random_bytes_linux.cpp
 )
 
 if(WIN32)

@@ -3,7 +3,7 @@
 # Usage: tools/install-deps.sh run|package|test
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ make)
+run_packages=(cmake ninja-build g++ make pkg-config libmicrohttpd-dev libspng-dev)
 # tools/package.sh: dpkg-shlibdeps and dpkg-buildflags, file for CPack, the cross compilers
 # and the mingw-w64 runtime's licence texts.
 package_packages=("${run_packages[@]}" dpkg-dev file g++-mingw-w64-i686 g++-mingw-w64-x86-64
@@ -12,7 +12,8 @@ test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev tmux g15daemon libg15-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind
-  qemu-system-x86 busybox-static)
+  qemu-system-x86 busybox-static
+  chromium nodejs npm curl)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -4,6 +4,7 @@
 //   expected_art stats NAME CLIENT     (the fake client's default values)
 //   expected_art unread CLIENT         (a stats page no value was read for)
 //   expected_art match PGM PAGE...     (exit 0 when PGM shows PAGE, the clock aside)
+//   expected_art --rows PAGE...        the page as 43 lines of '#' (lit) and '.' (dark)
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -37,14 +38,21 @@ int Match(const std::string& path, const e2e::LcdFrame& expected) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool rows = !arguments.empty() && arguments[0] == "--rows";
+  if (rows) arguments.erase(arguments.begin());
   const bool match = arguments.size() > 2 && arguments[0] == "match";
   const auto frame = ExpectedPage({arguments.begin() + (match ? 2 : 0), arguments.end()});
   if (!frame) {
-    std::fputs("usage: expected_art [match PGM] status | stats NAME CLIENT | unread CLIENT\n", stderr);
+    std::fputs("usage: expected_art [--rows | match PGM] status | stats NAME CLIENT | unread CLIENT\n",
+               stderr);
     return 2;
   }
   if (match) return Match(arguments[1], *frame);
+  if (rows) {
+    std::fputs(e2e::FrameArt(*frame).c_str(), stdout);
+    return 0;
+  }
   LcdBitmap bitmap;
   bitmap.pixels = *frame;
   std::fputs(LcdAsBlockArt(bitmap).c_str(), stdout);

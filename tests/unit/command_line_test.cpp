@@ -57,6 +57,19 @@ TEST(ParseCommandLine, AcceptsTheBackendAndPassOptionsInBothSpellings) {
   }
 }
 
+TEST(ParseCommandLine, TheWebViewIsOffUnlessAskedForAndThenOnLoopbackByDefault) {
+  EXPECT_FALSE(ParseCommandLine({}).options->web);
+  const auto port = ParseCommandLine({"--web", "8715"}).options;
+  ASSERT_TRUE(port && port->web);
+  EXPECT_EQ(port->web->host, "127.0.0.1");
+  EXPECT_EQ(port->web->port, 8715);
+  const auto address = ParseCommandLine({"--lcd", "none", "--web=0.0.0.0:9000"}).options;
+  ASSERT_TRUE(address && address->web);
+  EXPECT_EQ(address->lcd, LcdChoice::kNone);
+  EXPECT_EQ(address->web->host, "0.0.0.0");
+  EXPECT_EQ(address->web->port, 9000);
+}
+
 TEST(ParseCommandLine, HelpAndVersionAreFlags) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).options->help);
   EXPECT_TRUE(ParseCommandLine({"-h"}).options->help);
@@ -96,6 +109,10 @@ TEST(ParseCommandLine, RefusesBadValuesAndUnknownOptionsNamingTheProblem) {
       {{"--"}, {"--", "command"}},
       {{"--lcd", "none", "--"}, {"--", "command"}},
       {{"--lcd", "terminal", "--", "game"}, {"--lcd terminal", "command"}},
+      {{"--web"}, {"--web", "[ADDR:]PORT"}},
+      {{"--web", "0"}, {"--web", "'0'"}},
+      {{"--web=localhost:8715"}, {"--web", "'localhost:8715'"}},
+      {{"--web", "8715", "--web", "1.2.3:80"}, {"'1.2.3:80'"}},
   };
   for (const RefusedCase& c : cases) {
     const ParseResult result = ParseCommandLine(c.arguments);

@@ -250,6 +250,39 @@ TEST_F(MainLoopTest, ASoftButtonReadInAPassMovesTheClientOfTheNextPass) {
   EXPECT_EQ(Clients().currentClient, 2);
 }
 
+// A second display that records the pages it is shown and presses queued buttons.
+class RecordingTap final : public PageTap {
+ public:
+  void ShowPage(CanvasHandle page) override { pages.push_back(page); }
+  uint32_t TakeButtons() override {
+    if (presses.empty()) return 0;
+    const uint32_t word = presses.front();
+    presses.pop_front();
+    return word;
+  }
+  std::vector<CanvasHandle> pages;
+  std::deque<uint32_t> presses;
+};
+
+TEST_F(MainLoopTest, TheWebViewSeesEachPageAndItsPressesJoinTheLcdButtonWord) {
+  RecordingTap tap;
+  MainLoop withView{state, {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap}};
+  tap.presses = {1, 0, 2};
+  for (uint32_t word : {0u, 0u, 1u}) sdk.PressButtons(word);
+  for (int pass = 0; pass < 3; ++pass) {
+    processes.upcoming.push_back({11, 22, 33});
+    withView.RunPass();
+  }
+
+  // The view's button 1 steps back from client 3; in the third pass the LCD's button 1 and
+  // the view's button 2 make the word 3, which steps nowhere.
+  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2, 2}));
+  EXPECT_EQ(Clients().currentClient, 2);
+  std::vector<CanvasHandle> drawn;
+  for (const auto& page : drawer.drawn) drawn.push_back(page.canvas);
+  EXPECT_EQ(tap.pages, drawn) << "the view gets the very page the LCD got";
+}
+
 TEST_F(MainLoopTest, AHeldButtonStepsOncePerPass) {
   for (int pass = 0; pass < 3; ++pass) sdk.PressButtons(1);
   for (int pass = 0; pass < 5; ++pass) Pass({11, 22, 33, 44});

@@ -1,0 +1,51 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvo::webtest {
+
+// A TCP connection to 127.0.0.1 for raw HTTP in tests; closes on destruction.
+class Connection {
+ public:
+  explicit Connection(uint16_t port, int receiveBuffer = 0);  // 0: the system's size
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  bool Send(const std::string& bytes);
+  // Reads until the text is seen (true) or the time is up / the peer closed (false).
+  bool ReadUntil(const std::string& text, std::chrono::milliseconds timeout);
+  // Reads until the peer closes; false when it does not in time.
+  bool ReadToEnd(std::chrono::milliseconds timeout);
+  // Drops what has been read so far.
+  void Forget() { received_.clear(); }
+  const std::string& Received() const { return received_; }
+  int Fd() const { return fd_; }
+
+ private:
+  // Appends what arrives within the time; false when the peer closed or failed.
+  bool ReadSome(std::chrono::milliseconds timeout);
+
+  int fd_ = -1;
+  std::string received_;
+};
+
+// The status code of a response ("HTTP/1.1 404 ..."), or 0.
+int StatusOf(const std::string& response);
+
+// One request with "Connection: close", the whole response; empty when none came.
+std::string Fetch(uint16_t port, const std::string& request);
+
+// The body of a response with a chunked or a plain body.
+std::string BodyOf(const std::string& response);
+
+// The frames carried in the "data:" lines of a Server-Sent Event stream's body, decoded
+// from base64 (each 860 bytes packed one bit a pixel).
+std::vector<std::string> EventFrames(const std::string& body);
+std::string DecodeBase64(const std::string& text);
+
+}  // namespace qvo::webtest

@@ -1,0 +1,191 @@
+// The web view's server through real sockets (runs in namespaces of its own: fixed port).
+#include "web/web_server.hpp"
+
+#include <gtest/gtest.h>
+#include <spng.h>
+
+#include <memory>
+#include <thread>
+
+#include "tests/web/support/http_client.hpp"
+#include "web/frame_event.hpp"
+#include "web/web_view.hpp"
+
+namespace qvo {
+namespace {
+
+using namespace std::chrono_literals;
+using webtest::Connection;
+using webtest::Fetch;
+using webtest::StatusOf;
+
+constexpr uint16_t kPort = 8715;
+
+std::string Get(const std::string& path, const std::string& host = "127.0.0.1:8715") {
+  return "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+}
+
+std::string Press(const std::string& path, const std::string& extra = "X-Qvo-Press: 1\r\n") {
+  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8715\r\n" + extra +
+         "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+LcdPixels Pattern(int seed) {
+  LcdPixels pixels{};
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i * 7 + i / 160 + seed) % 3 == 0 ? 255 : 0;
+  return pixels;
+}
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frames.Publish(Pattern(0));
+    std::string error;
+    server = WebServer::Start({{"127.0.0.1", kPort}, ""}, frames, error);
+    ASSERT_TRUE(server) << error;
+  }
+
+  // Opens /events and waits for its first frame.
+  std::unique_ptr<Connection> OpenViewer() {
+    auto viewer = std::make_unique<Connection>(kPort);
+    viewer->Send("GET /events HTTP/1.1\r\nHost: localhost:8715\r\n\r\n");
+    return viewer;
+  }
+
+  FrameExchange frames;
+  std::unique_ptr<WebServer> server;
+};
+
+TEST_F(WebServerTest, BadRequestsGetA4xxAndChangeNothing) {
+  const std::string huge(40000, 'a');
+  const std::pair<const char*, std::string> cases[] = {
+      {"unknown path", Get("/index.html")},
+      {"a file", Get("/../../etc/passwd")},
+      {"wrong method on the page", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nConnection: close\r\n\r\n"},
+      {"a button by GET", Get("/button/2")},
+      {"png by POST", Press("/frame.png")},
+      {"button 5", Press("/button/5")},
+      {"a button without the header", Press("/button/2", "")},
+      {"a cross-site form", Press("/button/2", "Origin: http://evil.example\r\nContent-Type: application/x-www-form-urlencoded\r\n")},
+      {"a foreign Host", Get("/", "evil.example:8715")},
+      {"a foreign Host pressing", "POST /button/2 HTTP/1.1\r\nHost: evil.example\r\nX-Qvo-Press: 1\r\nContent-Length: 0\r\n\r\n"},
+      {"no Host", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n"},
+      {"no Host, HTTP/1.0", "GET / HTTP/1.0\r\n\r\n"},
+      {"huge header", "GET / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nX-Big: " + huge + "\r\n\r\n"},
+      {"huge path", Get("/" + huge)},
+      {"an unknown method", "BREW / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nConnection: close\r\n\r\n"},
+  };
+  for (const auto& [what, request] : cases) {
+    const std::string response = Fetch(kPort, request);
+    const int status = StatusOf(response);
+    EXPECT_GE(status, 400) << what << ":\n" << response.substr(0, 200);
+    EXPECT_LT(status, 500) << what << ":\n" << response.substr(0, 200);
+  }
+  // A line that is not HTTP at all is closed without an answer.
+  const std::string garbage = Fetch(kPort, "HELLO\r\n\r\n");
+  EXPECT_TRUE(garbage.empty() || (StatusOf(garbage) >= 400 && StatusOf(garbage) < 500)) << garbage;
+  EXPECT_EQ(frames.TakeButtons(), 0u);
+  EXPECT_EQ(frames.FrameNumber(), 1u);
+}
+
+TEST_F(WebServerTest, APressWithTheHeaderReachesTheLoopOnce) {
+  EXPECT_EQ(StatusOf(Fetch(kPort, Press("/button/2"))), 204);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Press("/button/4"))), 204);
+  EXPECT_EQ(frames.TakeButtons(), 0b1010u);
+  EXPECT_EQ(frames.TakeButtons(), 0u);
+}
+
+TEST_F(WebServerTest, ThePageAndThePngAreServedWithoutOutsideAssets) {
+  const std::string page = Fetch(kPort, Get("/"));
+  EXPECT_EQ(StatusOf(page), 200);
+  EXPECT_NE(page.find("Content-Type: text/html"), std::string::npos);
+  EXPECT_NE(page.find("frame-ancestors 'none'"), std::string::npos);
+  EXPECT_EQ(page.find("http://"), std::string::npos) << "the page loads nothing from elsewhere";
+  EXPECT_EQ(page.find("https://"), std::string::npos);
+
+  frames.Publish(Pattern(1));
+  const std::string png = webtest::BodyOf(Fetch(kPort, Get("/frame.png")));
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> context(spng_ctx_new(0), spng_ctx_free);
+  spng_set_png_buffer(context.get(), png.data(), png.size());
+  std::vector<uint8_t> grey(kLcdPixelCount);
+  ASSERT_EQ(spng_decode_image(context.get(), grey.data(), grey.size(), SPNG_FMT_G8, 0), 0);
+  const LcdPixels expected = Pattern(1);
+  for (size_t i = 0; i < grey.size(); ++i) {
+    ASSERT_EQ(grey[i], expected[i] >= 128 ? 0 : 255) << "pixel " << i;
+  }
+}
+
+TEST_F(WebServerTest, AViewerGetsTheFrameAtOnceAndEveryChangedOneAfter) {
+  auto viewer = OpenViewer();
+  ASSERT_TRUE(viewer->ReadUntil("\n\n", 5s));
+  ASSERT_TRUE(viewer->ReadUntil("data: ", 5s));
+  ASSERT_TRUE(viewer->ReadUntil("\r\n", 5s));  // the end of the first frame's chunk
+  frames.Publish(Pattern(0));                    // unchanged: nothing is sent
+  frames.Publish(Pattern(2));
+  ASSERT_TRUE(viewer->ReadUntil(FrameEvent(Pattern(2)), 5s));
+  const auto sent = webtest::EventFrames(webtest::BodyOf(viewer->Received()));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], PackFrame(Pattern(0)));
+  EXPECT_EQ(sent[1], PackFrame(Pattern(2)));
+  EXPECT_NE(viewer->Received().find("Content-Type: text/event-stream"), std::string::npos);
+}
+
+TEST_F(WebServerTest, ViewersAreCappedAndAClosedOneFreesItsPlace) {
+  std::vector<std::unique_ptr<Connection>> viewers;
+  for (int i = 0; i < kMaxViewers; ++i) {
+    viewers.push_back(OpenViewer());
+    ASSERT_TRUE(viewers.back()->ReadUntil("data: ", 5s)) << "viewer " << i;
+  }
+  auto oneTooMany = OpenViewer();
+  ASSERT_TRUE(oneTooMany->ReadUntil("\r\n", 5s));
+  EXPECT_EQ(StatusOf(oneTooMany->Received()), 503);
+  viewers.pop_back();
+  // A waiting viewer's close is seen at its next heartbeat.
+  bool admitted = false;
+  for (int attempt = 0; attempt < 40 && !admitted; ++attempt) {
+    auto next = OpenViewer();
+    admitted = next->ReadUntil("\r\n", 5s) && StatusOf(next->Received()) == 200;
+    if (!admitted) std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_TRUE(admitted);
+}
+
+TEST_F(WebServerTest, StoppingTellsEveryViewerAndEndsTheirStreams) {
+  auto viewer = OpenViewer();
+  ASSERT_TRUE(viewer->ReadUntil("data: ", 5s));
+  const auto start = std::chrono::steady_clock::now();
+  server->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_TRUE(viewer->ReadToEnd(5s));
+  EXPECT_NE(viewer->Received().find("event: end\n"), std::string::npos);
+}
+
+TEST(WebView, AnyAddressButLoopbackAsksForTheTokenOfThePrintedUrl) {
+  FrameExchange frames;
+  const StartedView view = StartWebView({"0.0.0.0", kPort}, frames);
+  ASSERT_TRUE(view.server) << view.error;
+  const size_t at = view.url.find("/?token=");
+  ASSERT_NE(at, std::string::npos) << view.url;
+  const std::string token = view.url.substr(at + 8);
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/"))), 403);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/frame.png?token=" + token.substr(1)))), 403);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/?token=" + token))), 200);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/?token=" + token, "10.0.0.7:8715"))), 200);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/?token=" + token, "attacker.example:8715"))), 403);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Press("/button/1?token=" + token))), 204);
+  EXPECT_EQ(frames.TakeButtons(), 1u);
+}
+
+TEST(WebView, LoopbackNeedsNoTokenAndABusyPortIsReported) {
+  FrameExchange frames;
+  const StartedView first = StartWebView({"127.0.0.1", kPort}, frames);
+  ASSERT_TRUE(first.server) << first.error;
+  EXPECT_EQ(first.url, "http://127.0.0.1:8715/");
+  const StartedView second = StartWebView({"127.0.0.1", kPort}, frames);
+  EXPECT_FALSE(second.server);
+  EXPECT_NE(second.error.find("127.0.0.1:8715"), std::string::npos) << second.error;
+}
+
+}  // namespace
+}  // namespace qvo

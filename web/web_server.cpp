@@ -1,0 +1,332 @@
+#include "web/web_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "web/frame_event.hpp"
+#include "web/frame_png.hpp"
+#include "web/microhttpd_api.hpp"
+#include "web/request_rules.hpp"
+#include "web/view_page.hpp"
+
+namespace qvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kHeartbeat = std::chrono::seconds(3);
+constexpr auto kWakerTick = std::chrono::milliseconds(1000);
+constexpr auto kFarewellTime = std::chrono::milliseconds(50);
+// A request whose headers do not fit is refused; this also bounds each connection's memory.
+constexpr size_t kConnectionMemory = 16 * 1024;
+// Keeps what a viewer that stopped reading can hold back small, so the idle timeout ends it.
+constexpr int kViewerSendBuffer = 16 * 1024;
+constexpr const char* kPagePolicy =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+    "connect-src 'self'; img-src 'self'; frame-ancestors 'none'; base-uri 'none'; "
+    "form-action 'none'";
+
+class MhdServer;
+
+// One live page reading /events.
+struct Viewer {
+  MhdServer* server = nullptr;
+  MHD_Connection* connection = nullptr;
+  uint64_t sentFrame = 0;
+  std::string pending = "retry: 2000\n\n";
+  size_t offset = 0;
+  bool suspended = false;  // waiting for a frame; guarded by the server's viewer lock
+  bool ended = false;
+  Clock::time_point lastEvent = Clock::now();
+};
+
+std::string_view Lookup(const MicroHttpdApi& mhd, MHD_Connection* connection, MHD_ValueKind kind,
+                        const char* key) {
+  const char* value = mhd.lookup_connection_value(connection, kind, key);
+  return value ? std::string_view(value) : std::string_view();
+}
+
+class MhdServer final : public WebServer {
+ public:
+  MhdServer(const MicroHttpdApi& mhd, const WebServerConfig& config, FrameExchange& frames)
+      : mhd_(mhd), policy_{config.address.host, config.address.port, config.token}, frames_(frames) {}
+  ~MhdServer() override { Stop(); }
+
+  bool Open(std::string& error);
+  void Stop() override;
+  int ViewerCount() const override;
+
+  MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method);
+  ssize_t ReadEvents(Viewer& viewer, char* buffer, size_t room);
+  void ForgetViewer(Viewer* viewer);
+
+ private:
+  MHD_Result Send(MHD_Connection* connection, int status, std::string_view body,
+                  const char* type);
+  MHD_Result ServeEvents(MHD_Connection* connection);
+  MHD_Result ServePng(MHD_Connection* connection);
+  bool NextEvent(Viewer& viewer);
+  const std::string& CurrentFrameEvent(uint64_t& number);
+  void WakeViewers();
+  void WaitForFarewells();
+
+  void AddCommonHeaders(MHD_Response* response);
+
+  const MicroHttpdApi& mhd_;
+  WebPolicy policy_;
+  FrameExchange& frames_;
+  MHD_Daemon* daemon_ = nullptr;
+  std::thread waker_;
+  mutable std::mutex viewersMutex_;
+  std::set<Viewer*> viewers_;
+  bool stopping_ = false;
+  // Touched only on the server's own thread.
+  uint64_t eventNumber_ = 0;
+  std::string event_;
+  uint64_t pngNumber_ = 0;
+  std::vector<uint8_t> png_;
+};
+
+MHD_Result OnRequest(void* server, MHD_Connection* connection, const char* url,
+                     const char* method, const char*, const char*, size_t*, void**) {
+  return static_cast<MhdServer*>(server)->Answer(connection, url, method);
+}
+
+ssize_t OnEventsWanted(void* viewer, uint64_t, char* buffer, size_t room) {
+  Viewer& v = *static_cast<Viewer*>(viewer);
+  return v.server->ReadEvents(v, buffer, room);
+}
+
+void OnEventsDone(void* viewer) {
+  Viewer* v = static_cast<Viewer*>(viewer);
+  v->server->ForgetViewer(v);
+}
+
+bool MhdServer::Open(std::string& error) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(policy_.port);
+  if (inet_pton(AF_INET, policy_.boundHost.c_str(), &address.sin_addr) != 1) {
+    error = "not an IPv4 address: " + policy_.boundHost;
+    return false;
+  }
+  const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  errno = 0;
+  daemon_ = mhd_.start_daemon(
+      flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &address,
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleTimeoutSeconds),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
+  if (daemon_ == nullptr) {
+    error = "cannot listen on " + policy_.boundHost + ":" + std::to_string(policy_.port) +
+            (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    return false;
+  }
+  waker_ = std::thread(&MhdServer::WakeViewers, this);
+  return true;
+}
+
+void MhdServer::Stop() {
+  if (daemon_ == nullptr) return;
+  {
+    std::lock_guard lock(viewersMutex_);
+    stopping_ = true;
+  }
+  frames_.Interrupt();
+  waker_.join();  // its last round resumed every waiting viewer
+  WaitForFarewells();
+  mhd_.stop_daemon(daemon_);
+  daemon_ = nullptr;
+}
+
+// Gives the pages a moment to receive the "end" event before the connections close.
+void MhdServer::WaitForFarewells() {
+  const auto deadline = Clock::now() + kFarewellTime;
+  while (ViewerCount() > 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int MhdServer::ViewerCount() const {
+  std::lock_guard lock(viewersMutex_);
+  return static_cast<int>(viewers_.size());
+}
+
+MHD_Result MhdServer::Answer(MHD_Connection* connection, const char* url, const char* method) {
+  const WebRequest request{method, url, Lookup(mhd_, connection, MHD_HEADER_KIND, "Host"),
+                           Lookup(mhd_, connection, MHD_GET_ARGUMENT_KIND, "token"),
+                           mhd_.lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                        kPressHeader) != nullptr};
+  const WebVerdict verdict = JudgeRequest(request, policy_);
+  if (verdict.status != 200) {
+    return Send(connection, verdict.status, "refused\n", "text/plain; charset=utf-8");
+  }
+  switch (verdict.route) {
+    case WebRoute::kPage:
+      return Send(connection, 200, ViewPageHtml(), "text/html; charset=utf-8");
+    case WebRoute::kEvents:
+      return ServeEvents(connection);
+    case WebRoute::kFramePng:
+      return ServePng(connection);
+    case WebRoute::kButton:
+      frames_.PressButton(verdict.button);
+      return Send(connection, 204, "", "text/plain; charset=utf-8");
+  }
+  return MHD_NO;
+}
+
+void MhdServer::AddCommonHeaders(MHD_Response* response) {
+  mhd_.add_response_header(response, "Cache-Control", "no-store");
+  mhd_.add_response_header(response, "X-Content-Type-Options", "nosniff");
+  mhd_.add_response_header(response, "Referrer-Policy", "no-referrer");
+  mhd_.add_response_header(response, "Content-Security-Policy", kPagePolicy);
+}
+
+MHD_Result MhdServer::Send(MHD_Connection* connection, int status, std::string_view body,
+                           const char* type) {
+  MHD_Response* response = mhd_.create_response_from_buffer(
+      body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+  if (response == nullptr) return MHD_NO;
+  AddCommonHeaders(response);
+  mhd_.add_response_header(response, "Content-Type", type);
+  const MHD_Result result = mhd_.queue_response(connection, static_cast<unsigned>(status), response);
+  mhd_.destroy_response(response);
+  return result;
+}
+
+MHD_Result MhdServer::ServePng(MHD_Connection* connection) {
+  LcdPixels pixels;
+  const uint64_t number = frames_.CopyFrame(pixels);
+  if (number != pngNumber_ || png_.empty()) {
+    png_ = EncodeFramePng(pixels);
+    pngNumber_ = number;
+  }
+  if (png_.empty()) return Send(connection, 500, "no image\n", "text/plain; charset=utf-8");
+  const std::string_view bytes(reinterpret_cast<const char*>(png_.data()), png_.size());
+  return Send(connection, 200, bytes, "image/png");
+}
+
+MHD_Result MhdServer::ServeEvents(MHD_Connection* connection) {
+  auto viewer = std::make_unique<Viewer>();
+  viewer->server = this;
+  viewer->connection = connection;
+  {
+    std::lock_guard lock(viewersMutex_);
+    if (stopping_ || static_cast<int>(viewers_.size()) >= kMaxViewers) {
+      return Send(connection, 503, "too many viewers\n", "text/plain; charset=utf-8");
+    }
+    viewers_.insert(viewer.get());
+  }
+  if (const MHD_ConnectionInfo* info =
+          mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+    setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &kViewerSendBuffer, sizeof kViewerSendBuffer);
+  }
+  MHD_Response* response = mhd_.create_response_from_callback(
+      MHD_SIZE_UNKNOWN, 4096, &OnEventsWanted, viewer.get(), &OnEventsDone);
+  if (response == nullptr) {
+    ForgetViewer(viewer.release());
+    return MHD_NO;
+  }
+  viewer.release();  // now owned by the response: OnEventsDone frees it
+  AddCommonHeaders(response);
+  mhd_.add_response_header(response, "Content-Type", "text/event-stream");
+  const MHD_Result result = mhd_.queue_response(connection, 200, response);
+  mhd_.destroy_response(response);
+  return result;
+}
+
+void MhdServer::ForgetViewer(Viewer* viewer) {
+  {
+    std::lock_guard lock(viewersMutex_);
+    viewers_.erase(viewer);
+  }
+  delete viewer;
+}
+
+ssize_t MhdServer::ReadEvents(Viewer& viewer, char* buffer, size_t room) {
+  if (viewer.offset == viewer.pending.size()) {
+    if (viewer.ended) return MHD_CONTENT_READER_END_OF_STREAM;
+    if (!NextEvent(viewer)) return 0;  // suspended until the waker resumes it
+  }
+  const size_t count = std::min(room, viewer.pending.size() - viewer.offset);
+  std::memcpy(buffer, viewer.pending.data() + viewer.offset, count);
+  viewer.offset += count;
+  return static_cast<ssize_t>(count);
+}
+
+// The next event for a viewer, or false after suspending it because there is none yet.
+bool MhdServer::NextEvent(Viewer& viewer) {
+  std::lock_guard lock(viewersMutex_);
+  viewer.pending.clear();
+  viewer.offset = 0;
+  const auto now = Clock::now();
+  if (stopping_) {
+    viewer.pending = "event: end\ndata: \n\n";
+    viewer.ended = true;
+  } else if (const uint64_t number = frames_.FrameNumber(); number != viewer.sentFrame) {
+    viewer.pending = CurrentFrameEvent(viewer.sentFrame);
+  } else if (now - viewer.lastEvent >= kHeartbeat) {
+    viewer.pending = ": still here\n\n";
+  } else {
+    viewer.suspended = true;
+    mhd_.suspend_connection(viewer.connection);
+    return false;
+  }
+  viewer.lastEvent = now;
+  return true;
+}
+
+const std::string& MhdServer::CurrentFrameEvent(uint64_t& number) {
+  LcdPixels pixels;
+  number = frames_.CopyFrame(pixels);
+  if (number != eventNumber_ || event_.empty()) {
+    event_ = FrameEvent(pixels);
+    eventNumber_ = number;
+  }
+  return event_;
+}
+
+// The waker's thread: resumes the viewers that have something to send (a new frame, a
+// heartbeat due, the farewell), outside the viewer lock.
+void MhdServer::WakeViewers() {
+  uint64_t seen = 0;
+  for (;;) {
+    frames_.WaitForNewer(seen, kWakerTick);
+    seen = frames_.FrameNumber();
+    const auto now = Clock::now();
+    std::vector<MHD_Connection*> due;
+    bool stop = false;
+    {
+      std::lock_guard lock(viewersMutex_);
+      stop = stopping_;
+      for (Viewer* viewer : viewers_) {
+        const bool ready = stop || viewer->sentFrame != seen || now - viewer->lastEvent >= kHeartbeat;
+        if (!viewer->suspended || !ready) continue;
+        viewer->suspended = false;
+        due.push_back(viewer->connection);
+      }
+    }
+    for (MHD_Connection* connection : due) mhd_.resume_connection(connection);
+    if (stop) return;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WebServer> WebServer::Start(const WebServerConfig& config, FrameExchange& frames,
+                                            std::string& error) {
+  const MicroHttpdApi* mhd = LoadMicroHttpd(error);
+  if (mhd == nullptr) return nullptr;
+  auto server = std::make_unique<MhdServer>(*mhd, config, frames);
+  if (!server->Open(error)) return nullptr;
+  return server;
+}
+
+}  // namespace qvo

@@ -1,0 +1,33 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "web/frame_exchange.hpp"
+#include "web/web_address.hpp"
+
+namespace qvo {
+
+inline constexpr int kMaxViewers = 64;        // live pages at once; more get 503
+inline constexpr int kMaxConnections = 320;   // all connections at once
+inline constexpr int kIdleTimeoutSeconds = 10;  // silent or not-reading connections end
+
+struct WebServerConfig {
+  WebAddress address;
+  std::string token;  // empty: none asked for (loopback)
+};
+
+// The web view's HTTP side (libmicrohttpd, one event-driven thread, plus one thread that
+// wakes waiting viewers when a frame arrives). The loop talks to it only through the
+// FrameExchange.
+class WebServer {
+ public:
+  // Nothing, with `error` set, when the address cannot be served.
+  static std::unique_ptr<WebServer> Start(const WebServerConfig& config, FrameExchange& frames,
+                                          std::string& error);
+  virtual ~WebServer() = default;
+  // Tells every viewer the applet has ended, then closes all connections.
+  virtual void Stop() = 0;
+  virtual int ViewerCount() const = 0;
+};
+
+}  // namespace qvo

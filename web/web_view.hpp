@@ -1,0 +1,19 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "web/web_server.hpp"
+
+namespace qvo {
+
+struct StartedView {
+  std::unique_ptr<WebServer> server;  // empty when it could not start
+  std::string url;                    // what the player opens
+  std::string error;
+};
+
+// Serves the view on the address. Any address but loopback gets a random token that every
+// request must carry; the URL holds it.
+StartedView StartWebView(const WebAddress& address, FrameExchange& frames);
+
+}  // namespace qvo

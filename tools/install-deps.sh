@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ make)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev tmux g15daemon libg15-dev util-linux iproute2 procps file
+  libfreetype-dev tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 hyperfine clang libclang-rt-14-dev)
 
 case "${1:-}" in

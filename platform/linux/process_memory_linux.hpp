@@ -11,6 +11,10 @@ class LinuxProcessMemory final : public ProcessMemory {
  public:
   MemoryError Open(int32_t pid) override;
   MemoryError Read(uint64_t address, void* buffer, size_t size) override;
+  // One process_vm_readv for all pieces (at most kMostPieces).
+  MemoryError ReadAll(std::span<const MemoryPiece> pieces) override;
+
+  static constexpr size_t kMostPieces = 16;
   void Close() override { pid_ = 0; }
 
  private:

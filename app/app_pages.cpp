@@ -5,14 +5,17 @@
 
 namespace qvo {
 
-void AppPages::DrawPage(PageMode mode, CanvasHandle canvas) {
-  if (mode == kStatsPage) {
-    DrawStatsPage(graphics_, canvas,
-                  {state_.stats, state_.clients.currentClient, state_.levels, state_.pageFont,
-                   clock_});
-  } else if (mode == kStatusPage) {
-    DrawStatusPage(graphics_, canvas,
-                   {state_.pageFont, state_.appVersion, state_.clientVersion});
+void AppPages::DrawPage(PageMode mode, const LocalTime& time, CanvasHandle canvas) {
+  switch (mode) {
+    case PageMode::kStatsPage:
+      DrawStatsPage(graphics_, canvas,
+                    {state_.stats, state_.clients.currentClient, state_.levels, state_.pageFont,
+                     time});
+      return;
+    case PageMode::kStatusPage:
+      DrawStatusPage(graphics_, canvas,
+                     {state_.pageFont, state_.appVersion, state_.clientVersion});
+      return;
   }
 }
 

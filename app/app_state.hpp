@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "app/version.hpp"
 #include "client/character_stats.hpp"
 #include "client/client_table.hpp"
 #include "render/font.hpp"
@@ -8,8 +9,13 @@
 
 namespace qvo {
 
-inline constexpr const char* kAppVersion = "V0.27";
+inline constexpr const char* kAppVersion = "V" QVO_VERSION;
 inline constexpr const char* kClientVersion = "V1.158";
+
+// The name the applet's screen has in the LCD manager.
+inline std::string LcdAppName(const std::string& appVersion) {
+  return "Quorvane G15 Applet " + appVersion + " by Tovrik";
+}
 
 // Everything the loop keeps between passes, made once at start-up.
 struct AppState {

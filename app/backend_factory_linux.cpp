@@ -25,20 +25,38 @@ std::unique_ptr<LcdBackend> ChooseAutomatically(SoftButtonKeys* keys) {
 
 }  // namespace
 
+// The vendor's LCD software exists only on Windows.
+bool ServesLcdChoice(LcdChoice choice) {
+  switch (choice) {
+    case LcdChoice::kAuto:
+    case LcdChoice::kG15Daemon:
+    case LcdChoice::kTerminal:
+    case LcdChoice::kFile:
+    case LcdChoice::kNone:
+      return true;
+    case LcdChoice::kVendorDll:
+      return false;
+  }
+  return false;
+}
+
 std::unique_ptr<LcdBackend> MakeLcdBackend(const Options& options, SoftButtonKeys* keys) {
   switch (options.lcd) {
-    case LcdChoice::kFile:
-      return std::make_unique<FileBackend>(options.framePath);
+    case LcdChoice::kAuto:
+      return ChooseAutomatically(keys);
     case LcdChoice::kG15Daemon:
       return std::make_unique<G15DaemonBackend>();
     case LcdChoice::kTerminal:
       if (keys) return std::make_unique<TerminalBackend>(*keys);
       return std::make_unique<NoneBackend>();
-    case LcdChoice::kAuto:
-      return ChooseAutomatically(keys);
-    default:
+    case LcdChoice::kFile:
+      return std::make_unique<FileBackend>(options.framePath);
+    case LcdChoice::kNone:
       return std::make_unique<NoneBackend>();
+    case LcdChoice::kVendorDll:
+      return nullptr;
   }
+  return nullptr;
 }
 
 }  // namespace qvo

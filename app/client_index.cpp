@@ -1,8 +1,10 @@
 #include "app/client_index.hpp"
 
+#include <algorithm>
+
 namespace qvo {
 
-void SyncClientIndex(ClientTable& clients) {
+void FollowScan(ClientTable& clients) {
   if (clients.lastClientCount < clients.clientCount) {
     clients.lastClientCount = clients.clientCount;
     clients.currentClient = clients.clientCount;
@@ -10,6 +12,24 @@ void SyncClientIndex(ClientTable& clients) {
     if (clients.currentClient > 1) --clients.currentClient;
     clients.lastClientCount = clients.clientCount;
   }
+}
+
+void FollowButtons(ClientTable& clients, uint32_t buttons) {
+  int32_t& current = clients.currentClient;
+  if (buttons == kPreviousClientButton) {
+    current = current > 1 ? current - 1 : 1;
+  } else if (buttons == kNextClientButton) {
+    current = current < clients.clientCount ? current + 1 : clients.clientCount;
+    current = std::max(current, 1);
+  }
+}
+
+std::optional<int32_t> ShownClientPid(const ClientTable& clients) {
+  const int32_t index = clients.currentClient;
+  if (index < 1 || index > kMaxClients) return std::nullopt;
+  const int32_t pid = clients.clientPids[static_cast<size_t>(index)];
+  if (pid == 0) return std::nullopt;
+  return pid;
 }
 
 }  // namespace qvo

@@ -1,10 +1,24 @@
 #pragma once
+#include <cstdint>
+#include <optional>
+
 #include "client/client_table.hpp"
 
 namespace qvo {
 
-// Keeps the shown client in step with a scan that found clients: a rising count shows the
-// last client found, a falling count moves the index down by one (not clamped).
-void SyncClientIndex(ClientTable& clients);
+inline constexpr uint32_t kPreviousClientButton = 1;
+inline constexpr uint32_t kNextClientButton = 2;
+
+// After a scan that found clients: a rising count shows the last client found, a falling
+// count moves the index down by one (not clamped).
+void FollowScan(ClientTable& clients);
+
+// After the soft buttons were read: button 1 alone steps to the previous client, button 2
+// alone to the next; any other word, several buttons together included, changes nothing.
+void FollowButtons(ClientTable& clients, uint32_t buttons);
+
+// The PID in the shown client's slot; none when the index is off the table or the slot is
+// empty.
+std::optional<int32_t> ShownClientPid(const ClientTable& clients);
 
 }  // namespace qvo

@@ -70,6 +70,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   return {options, {}};
 }
 
+std::string LcdChoiceName(LcdChoice choice) {
+  switch (choice) {
+    case LcdChoice::kAuto:
+      return "auto";
+    case LcdChoice::kG15Daemon:
+      return "g15daemon";
+    case LcdChoice::kTerminal:
+      return "terminal";
+    case LcdChoice::kFile:
+      return "file:PATH";
+    case LcdChoice::kNone:
+      return "none";
+    case LcdChoice::kVendorDll:
+      return "logitech";
+  }
+  return "?";
+}
+
 std::string UsageText(const std::string& program) {
   return "Usage: " + program + " [--lcd BACKEND] [--passes N] [--interval-ms MS]\n"
          "       [--help] [--version]\n"

@@ -24,6 +24,9 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
+// The --lcd value that names the choice ("file:PATH" for a frame file).
+std::string LcdChoiceName(LcdChoice choice);
+
 std::string UsageText(const std::string& program);
 
 }  // namespace qvo

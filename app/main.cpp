@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "app/app_pages.hpp"
+#include "app/backend_factory.hpp"
 #include "app/command_line.hpp"
 #include "app/main_loop.hpp"
-#include "lcd/lcd_device.hpp"
-#include "app/backend_factory.hpp"
+#include "app/version.hpp"
+#include "client/client_layout.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
 #include "platform/platform_services.hpp"
 #include "platform/process_control.hpp"
@@ -23,22 +24,28 @@ class ProcessLoopHost final : public LoopHost {
 };
 
 int RunApplet(const Options& options) {
-  if (const int verdict = CheckStartup()) return verdict == kStartupDeclined ? 0 : verdict;
+  PlatformStart started = StartPlatform(kClientExecutable);
+  if (!started.services) return started.exitCode;
   InstallStopHandlers();
-  PlatformServices platform = MakePlatformServices();
+  PlatformServices& platform = *started.services;
   AppState state;
   Graphics graphics;
-  SystemClock clock;
-  AppPages pages(graphics, state, clock);
+  const SystemClock clock;
+  AppPages pages(graphics, state);
   const auto backend = MakeLcdBackend(options, platform.softButtonKeys);
   LcdSdkFront sdk(*backend);
-  LcdDevice device(sdk, graphics.Canvases());
-  LcdConnection lcd(device, graphics.Canvases(), pages, state.appVersion);
+  LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(state.appVersion));
   ClientScanner scanner(*platform.processes);
   ProcessLoopHost host;
-  MainLoop loop(state, {scanner, *platform.memory, lcd, *platform.keyboard, host});
+  MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
+                        *platform.keyboard, host});
   loop.Run(options.passes, options.passIntervalMs);
   return 0;
+}
+
+int RefuseUsage(const std::string& program, const std::string& error) {
+  std::fprintf(stderr, "qvo-lcd: %s\n%s", error.c_str(), UsageText(program).c_str());
+  return 2;
 }
 
 }  // namespace
@@ -46,17 +53,19 @@ int RunApplet(const Options& options) {
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "qvo-lcd";
   const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.options) {
-    std::fprintf(stderr, "qvo-lcd: %s\n%s", parsed.error.c_str(), UsageText(program).c_str());
-    return 2;
-  }
-  if (parsed.options->help) {
+  if (!parsed.options) return RefuseUsage(program, parsed.error);
+  const Options& options = *parsed.options;
+  if (options.help) {
     std::fputs(UsageText(program).c_str(), stdout);
     return 0;
   }
-  if (parsed.options->version) {
-    std::puts(kAppVersion);
+  if (options.version) {
+    std::puts("qvo-lcd " QVO_VERSION);
     return 0;
   }
-  return RunApplet(*parsed.options);
+  if (!ServesLcdChoice(options.lcd)) {
+    return RefuseUsage(program, "--lcd " + LcdChoiceName(options.lcd) +
+                                    " is not available on this operating system");
+  }
+  return RunApplet(options);
 }

@@ -5,26 +5,33 @@
 
 namespace qvo {
 
+// Without clients the status page is shown; with clients, the shown client's stats, unless
+// the index points at no client, which leaves the LCD alone until a later pass.
 void MainLoop::RunPass() {
   parts_.keyboard.PollKeyboard();
-  if (parts_.scanner.ScanClients(state_.clients) <= 0) {
-    parts_.lcd.RefreshLcd(kStatusPage, state_.clients);
-    return;
-  }
-  SyncClientIndex(state_.clients);
-  ShowCurrentClient();
+  const bool found = parts_.scanner.ScanClients(state_.clients) > 0;
+  if (found) FollowScan(state_.clients);
+  const std::optional<int32_t> pid = found ? ShownClientPid(state_.clients) : std::nullopt;
+  if (found && !pid) return;
+  if (pid) ReadShownCharacter(*pid);
+  const CanvasHandle page = DrawPage(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
+  const LcdRefresh shown = parts_.lcd.RefreshLcd(page);
+  parts_.canvases.FreeCanvas(page);
+  FollowButtons(state_.clients, shown.buttons);
 }
 
-void MainLoop::ShowCurrentClient() {
-  const int32_t index = state_.clients.currentClient;
-  if (index < 1 || index > kMaxClients) return;
-  const int32_t pid = state_.clients.clientPids[static_cast<size_t>(index)];
-  if (pid == 0) return;
+void MainLoop::ReadShownCharacter(int32_t pid) {
   const ReadOutcome outcome = ReadCharacter(parts_.memory, pid, state_.stats);
   if (outcome.error == MemoryError::kAccessDenied && deniedPids_.insert(pid).second) {
     parts_.host.ReportAccessDenied(pid);
   }
-  parts_.lcd.RefreshLcd(kStatsPage, state_.clients);
+}
+
+// A fresh canvas each pass; one that cannot be made is handed on as it is and not sent.
+CanvasHandle MainLoop::DrawPage(PageMode mode) {
+  const CanvasHandle page = parts_.canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
+  parts_.pages.DrawPage(mode, parts_.clock.Now(), page);
+  return page;
 }
 
 void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {
@@ -36,7 +43,7 @@ void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {
       break;
     }
   }
-  parts_.lcd.RefreshLcd(kShutDown, state_.clients);
+  parts_.lcd.ShutDownLcd();
 }
 
 }  // namespace qvo

@@ -3,9 +3,11 @@
 #include <optional>
 #include <set>
 
+#include "app/app_pages.hpp"
 #include "app/app_state.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_connection.hpp"
+#include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/process_memory.hpp"
 
@@ -24,6 +26,9 @@ class LoopHost {
 struct LoopParts {
   ClientScanner& scanner;
   ProcessMemory& memory;
+  CanvasStore& canvases;
+  PageDrawer& pages;
+  const WallClock& clock;
   LcdConnection& lcd;
   Keyboard& keyboard;
   LoopHost& host;
@@ -35,13 +40,14 @@ class MainLoop {
  public:
   MainLoop(AppState& state, const LoopParts& parts) : state_(state), parts_(parts) {}
 
-  // One pass without its wait: scan, keep the index in step, read, show.
+  // One pass without its wait: scan, read, draw, show, step.
   void RunPass();
   // Passes until Escape, a stop request or the pass limit; then the LCD is shut down.
   void Run(std::optional<int64_t> passLimit, int passIntervalMs = kPassMilliseconds);
 
  private:
-  void ShowCurrentClient();
+  void ReadShownCharacter(int32_t pid);
+  CanvasHandle DrawPage(PageMode mode);
 
   AppState& state_;
   LoopParts parts_;

@@ -7,22 +7,17 @@ namespace {
 
 using namespace qvo;
 
-class FixedClock final : public WallClock {
- public:
-  LocalTime Now() const override { return {14, 5, 9}; }
-};
-
 // One pass's drawing work: a new canvas, the stats page, the LCD bytes.
 void DrawAndConvertStatsPage(benchmark::State& state) {
   Graphics graphics;
-  const FixedClock clock;
+  const LocalTime time{14, 5, 9};
   const LevelTable levels = MakeLevelTable();
   const CharacterStats stats{"Aldaricus", 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
   const FontHandle font = MakeFont("Small Fonts", 6);
   LcdBitmap bitmap;
   for (auto _ : state) {
     const CanvasHandle canvas = graphics.Canvases().CreateCanvas(160, 43, 8);
-    DrawStatsPage(graphics, canvas, {stats, 1, levels, font, clock});
+    DrawStatsPage(graphics, canvas, {stats, 1, levels, font, time});
     benchmark::DoNotOptimize(CanvasToLcdBitmap(graphics.Canvases(), canvas, bitmap));
     graphics.Canvases().FreeCanvas(canvas);
   }

@@ -107,17 +107,17 @@ void BM_WholePass(benchmark::State& state) {
   AppState appState;
   Graphics graphics;
   const SystemClock clock;
-  AppPages pages(graphics, appState, clock);
+  AppPages pages(graphics, appState);
   FileBackend backend("/tmp/qvo-bench-frame.pgm");
   LcdSdkFront sdk(backend);
-  LcdDevice device(sdk, graphics.Canvases());
-  LcdConnection lcd(device, graphics.Canvases(), pages, appState.appVersion);
+  LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(appState.appVersion));
   LinuxProcessList processes;
   ClientScanner scanner(processes);
   LinuxProcessMemory memory;
   NoKeys keyboard;
   NoWaits host;
-  MainLoop loop(appState, {scanner, memory, lcd, keyboard, host});
+  MainLoop loop(appState, {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard,
+                           host});
   for (auto _ : state) loop.RunPass();
   if (appState.clients.clientCount < 2) state.SkipWithError("the fake clients were not found");
 }

@@ -105,10 +105,10 @@ void ReadGathered(ProcessMemory& memory, CharacterStats& stats) {
 
 ReadOutcome ReadCharacter(ProcessMemory& memory, int32_t pid, CharacterStats& stats) {
   const MemoryError opened = memory.Open(pid);
-  if (opened != MemoryError::kNone) return {0, opened};
+  if (opened != MemoryError::kNone) return {false, opened};
   ReadGathered(memory, stats);
   memory.Close();
-  return {1, MemoryError::kNone};
+  return {true, MemoryError::kNone};
 }
 
 }  // namespace qvo

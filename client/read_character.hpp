@@ -7,7 +7,7 @@
 namespace qvo {
 
 struct ReadOutcome {
-  int32_t opened = 0;  // 1 when the process could be opened
+  bool opened = false;  // the process could be opened
   MemoryError error = MemoryError::kNone;  // why it could not
 };
 

@@ -16,14 +16,14 @@ set(QVO_CORE_SOURCES
   client/scan_clients.cpp
   client/read_character.cpp
   lcd/lcd_bitmap.cpp
-  lcd/lcd_device.cpp
   lcd/lcd_connection.cpp
-  lcd/soft_buttons.cpp
   lcd/sdk/lcd_sdk_front.cpp
   lcd/sdk/file_backend.cpp
+  lcd/sdk/first_answering_backend.cpp
   lcd/sdk/g15daemon_backend.cpp
-  platform/steady_time.cpp
   lcd/sdk/terminal_art.cpp
+  lcd/sdk/terminal_backend.cpp
+  platform/steady_time.cpp
   app/app_pages.cpp
   app/client_index.cpp
   app/command_line.cpp
@@ -42,7 +42,7 @@ if(WIN32)
     platform/windows/process_list_windows.cpp
     platform/windows/process_memory_windows.cpp
     platform/windows/tcp_socket_windows.cpp
-    lcd/sdk/logitech_backend.cpp
+    platform/windows/logitech_backend.cpp
     app/backend_factory_windows.cpp
   )
   # psapi.dll, DINPUT.DLL, DDRAW.DLL and the vendor's LCD DLL are loaded at run time;
@@ -57,7 +57,6 @@ else()
     platform/linux/terminal_keys_linux.cpp
     platform/linux/tcp_socket_linux.cpp
     platform/linux/platform_services_linux.cpp
-    lcd/sdk/terminal_backend.cpp
     app/backend_factory_linux.cpp
   )
   set(QVO_PLATFORM_LIBS)

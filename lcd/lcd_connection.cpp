@@ -1,82 +1,78 @@
 #include "lcd/lcd_connection.hpp"
 
-#include "lcd/soft_buttons.hpp"
+#include <memory>
+#include <new>
 
 namespace qvo {
-namespace {
 
-constexpr int kCanvasDepth = 8;
-
-bool DrawsAPage(int32_t mode) { return mode == kStatsPage || mode == kStatusPage; }
-
-}  // namespace
-
-int32_t LcdConnection::RefreshLcd(int32_t mode, ClientTable& clients) {
-  int32_t result = 0;
-  if (state_.lcdDevice == 0) {
-    if (mode != kShutDown) result = Connect(mode);
-  } else if (mode == kShutDown) {
-    result = ShutDown();
-  } else {
-    result = SendPage(mode);
-  }
-  ReadSoftButtons(clients);
-  return result;
+LcdRefresh LcdConnection::RefreshLcd(CanvasHandle page) {
+  const bool done = state_.lcdDevice == 0 ? Connect(page) : SendPage(page);
+  return {done, ReadSoftButtons()};
 }
 
-int32_t LcdConnection::Connect(int32_t mode) {
-  if (device_.LcdInit() != kLcdSuccess) return 0;
-  const std::string appName = "Quorvane G15 Applet " + appVersion_ + " by Tovrik";
+LcdRefresh LcdConnection::ShutDownLcd() {
+  const bool connected = state_.lcdDevice != 0;
+  if (connected) {
+    sdk_.lgLcdClose(state_.lcdDevice);
+    sdk_.lgLcdDisconnect(state_.lcdConnection);
+    sdk_.lgLcdDeInit();
+    state_.lcdDevice = 0;
+  }
+  return {connected, ReadSoftButtons()};
+}
+
+// A connection is only asked to be in front after its first page went out.
+bool LcdConnection::Connect(CanvasHandle page) {
+  if (sdk_.lgLcdInit() != kLcdSuccess) return false;
+  if (!OpenScreen()) return false;
+  if (LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert) == kLcdSuccess) {
+    sdk_.lgLcdSetAsLCDForegroundApp(state_.lcdDevice, 1);
+  }
+  return true;
+}
+
+// Connects and opens the screen; a failed step undoes the steps before it.
+bool LcdConnection::OpenScreen() {
   lgLcdConnectContextA connect;
-  connect.appFriendlyName = appName.c_str();
+  connect.appFriendlyName = appName_.c_str();
   connect.isPersistent = 0;
   connect.isAutostartable = 1;
-  if (device_.LcdConnect(&connect) != kLcdSuccess) {
-    device_.LcdDeInit();
-    return 0;
+  if (sdk_.lgLcdConnectA(&connect) != kLcdSuccess) {
+    sdk_.lgLcdDeInit();
+    return false;
   }
   state_.lcdConnection = connect.connection;
   lgLcdOpenContext open;
   open.connection = state_.lcdConnection;
   open.index = 0;
-  if (device_.LcdOpen(&open) != kLcdSuccess) {
-    device_.LcdDisconnect(state_.lcdConnection);
-    device_.LcdDeInit();
-    return 0;
+  if (sdk_.lgLcdOpen(&open) != kLcdSuccess) {
+    sdk_.lgLcdDisconnect(state_.lcdConnection);
+    sdk_.lgLcdDeInit();
+    return false;
   }
   state_.lcdDevice = open.device;
-  state_.lcdCanvas = canvases_.CreateCanvas(kLcdWidth, kLcdHeight, kCanvasDepth);
-  if (DrawsAPage(mode)) pages_.DrawPage(static_cast<PageMode>(mode), state_.lcdCanvas);
-  if (device_.LcdUpdate(state_.lcdDevice, state_.lcdCanvas, kLcdPriorityAlert) == kLcdSuccess) {
-    device_.LcdSetForeground(state_.lcdDevice, 1);
-  }
-  return 1;
+  return true;
 }
 
-int32_t LcdConnection::SendPage(int32_t mode) {
-  // A canvas that could not be made stays missing until the next connection.
-  if (!canvases_.IsCanvas(state_.lcdCanvas)) return 0;
-  canvases_.FreeCanvas(state_.lcdCanvas);
-  state_.lcdCanvas = canvases_.CreateCanvas(kLcdWidth, kLcdHeight, kCanvasDepth);
-  if (DrawsAPage(mode)) pages_.DrawPage(static_cast<PageMode>(mode), state_.lcdCanvas);
-  device_.LcdUpdate(state_.lcdDevice, state_.lcdCanvas, kLcdPriorityAlert);
-  return 1;
+// Later failures to send are left alone: the next page tries again.
+bool LcdConnection::SendPage(CanvasHandle page) {
+  if (!canvases_.IsCanvas(page)) return false;
+  LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert);
+  return true;
 }
 
-int32_t LcdConnection::ShutDown() {
-  device_.LcdClose(state_.lcdDevice);
-  device_.LcdDisconnect(state_.lcdConnection);
-  device_.LcdDeInit();
-  state_.lcdDevice = 0;
-  canvases_.FreeCanvas(state_.lcdCanvas);
-  state_.lcdCanvas = kNoCanvas;
-  return 1;
-}
-
-void LcdConnection::ReadSoftButtons(ClientTable& clients) {
+uint32_t LcdConnection::ReadSoftButtons() {
   uint32_t word = 0;
-  device_.LcdReadSoftButtons(state_.lcdDevice, &word);
-  ApplySoftButtons(word, clients);
+  sdk_.lgLcdReadSoftButtons(state_.lcdDevice, &word);
+  return word;
+}
+
+uint32_t LcdUpdate(LcdSdk& sdk, const CanvasStore& canvases, int32_t device, CanvasHandle canvas,
+                   uint32_t priority) {
+  const std::unique_ptr<LcdBitmap> bitmap(new (std::nothrow) LcdBitmap{});
+  if (!bitmap) return kLcdNotEnoughMemory;
+  if (CanvasToLcdBitmap(canvases, canvas, *bitmap) == 0) return kLcdInvalidParameter;
+  return sdk.lgLcdUpdateBitmap(device, bitmap.get(), priority);
 }
 
 }  // namespace qvo

@@ -2,49 +2,52 @@
 #include <cstdint>
 #include <string>
 
-#include "client/client_table.hpp"
-#include "lcd/lcd_device.hpp"
+#include "lcd/lcd_bitmap.hpp"
+#include "lcd/sdk/lcd_sdk.hpp"
+#include "render/canvas_store.hpp"
 
 namespace qvo {
 
-enum PageMode : int32_t { kStatsPage = 0, kStatusPage = 2, kShutDown = -1 };
-
-// Draws the page of a mode on a canvas.
-class PageDrawer {
- public:
-  virtual ~PageDrawer() = default;
-  virtual void DrawPage(PageMode mode, CanvasHandle canvas) = 0;
-};
-
+// The SDK's handles of an open screen; a device of 0 means not connected.
 struct LcdState {
-  int32_t lcdDevice = 0;  // 0: not connected
+  int32_t lcdDevice = 0;
   int32_t lcdConnection = 0;
-  CanvasHandle lcdCanvas = kNoCanvas;
 };
 
-// The applet's side of the LCD: connects when it is not connected, sends one page a call,
-// steps the shown client by the soft buttons, and shuts down on kShutDown.
+// What one call did: whether it got as far as sending (or shutting down), and the
+// soft-button word read at its end (0 when none could be read).
+struct LcdRefresh {
+  bool done = false;
+  uint32_t buttons = 0;
+};
+
+// The only caller of the LCD SDK. Connects when it is not connected, sends the finished page
+// it is given, shuts down when asked, and reports the soft buttons after every call. It knows
+// nothing of what the pages show.
 class LcdConnection {
  public:
-  LcdConnection(LcdDevice& device, CanvasStore& canvases, PageDrawer& pages,
-                std::string appVersion)
-      : device_(device), canvases_(canvases), pages_(pages), appVersion_(std::move(appVersion)) {}
+  LcdConnection(LcdSdk& sdk, const CanvasStore& canvases, std::string appName)
+      : sdk_(sdk), canvases_(canvases), appName_(std::move(appName)) {}
 
-  // 1 when the call sent a page or shut down, 0 when it stopped earlier.
-  int32_t RefreshLcd(int32_t mode, ClientTable& clients);
+  LcdRefresh RefreshLcd(CanvasHandle page);
+  LcdRefresh ShutDownLcd();
   const LcdState& State() const { return state_; }
 
  private:
-  int32_t Connect(int32_t mode);
-  int32_t SendPage(int32_t mode);
-  int32_t ShutDown();
-  void ReadSoftButtons(ClientTable& clients);
+  bool Connect(CanvasHandle page);
+  bool OpenScreen();
+  bool SendPage(CanvasHandle page);
+  uint32_t ReadSoftButtons();
 
-  LcdDevice& device_;
-  CanvasStore& canvases_;
-  PageDrawer& pages_;
-  std::string appVersion_;
+  LcdSdk& sdk_;
+  const CanvasStore& canvases_;
+  std::string appName_;
   LcdState state_;
 };
+
+// Converts the canvas and sends it: 87 without calling the SDK when the canvas cannot be
+// converted, 8 when no room for the bitmap can be had, else the SDK's result unchanged.
+uint32_t LcdUpdate(LcdSdk& sdk, const CanvasStore& canvases, int32_t device, CanvasHandle canvas,
+                   uint32_t priority);
 
 }  // namespace qvo

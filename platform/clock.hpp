@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace qvo {
 
@@ -20,5 +21,8 @@ class SystemClock final : public WallClock {
  public:
   LocalTime Now() const override;
 };
+
+// Milliseconds of a steady clock, for timeouts and backoff decisions.
+int64_t SteadyMilliseconds();
 
 }  // namespace qvo

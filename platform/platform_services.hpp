@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/keyboard.hpp"
 #include "platform/process_list.hpp"
@@ -17,13 +19,16 @@ struct PlatformServices {
   SoftButtonKeys* softButtonKeys = nullptr;  // keys that stand in for soft buttons, if any
 };
 
-// CheckStartup's answer when the applet must not start and the user has been told why;
-// the process then ends with exit code 0.
-inline constexpr int kStartupDeclined = -1;
+// The platform's services, or, when the applet must not start and the user has been told
+// why, the exit code to end with.
+struct PlatformStart {
+  std::optional<PlatformServices> services;
+  int exitCode = 0;
+};
 
-// 0 when the applet may start; kStartupDeclined or another exit code when it must not.
-int CheckStartup();
-PlatformServices MakePlatformServices();
+// Starts the operating system's side; clientExecutable is the file name of the processes
+// the applet looks for.
+PlatformStart StartPlatform(std::string_view clientExecutable);
 
 // A message for the user (standard error, or the system's log where there is none).
 void TellUser(const std::string& message);

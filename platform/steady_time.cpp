@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "platform/tcp_socket.hpp"
+#include "platform/clock.hpp"
 
 namespace qvo {
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/clock.hpp"
+
 namespace qvo {
 
 enum class SocketStatus {
@@ -30,8 +32,5 @@ class TcpSocket {
 };
 
 std::unique_ptr<TcpSocket> MakeTcpSocket();
-
-// Milliseconds of a steady clock, for backoff decisions.
-int64_t SteadyMilliseconds();
 
 }  // namespace qvo

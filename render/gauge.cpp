@@ -23,9 +23,10 @@ constexpr std::array<int32_t, kMaxTableLevel> kExperiencePerLevel = {
     478197705, 511933580, 547263228, 584251898};
 
 // The percentage as a float, the precision the text is made at. volatile keeps x87 builds
-// from carrying extra precision between the two roundings.
+// from carrying extra precision between the roundings.
 float FloatPercent(int32_t value, int32_t maximum) {
-  volatile float quotient = static_cast<float>(static_cast<double>(value) / maximum);
+  volatile double exact = static_cast<double>(value) / maximum;
+  volatile float quotient = static_cast<float>(exact);
   volatile float percent = quotient * 100.0f;
   return percent;
 }
@@ -60,9 +61,12 @@ int32_t ExperienceMaximum(const LevelTable& levels, int32_t level) {
   return levels[static_cast<size_t>(level)];
 }
 
+// Each step stored as a double: x87 code would otherwise keep the extended quotient, and
+// 109 of 100 would come out as exactly 109 instead of 109.00000000000001, halving to a tie.
 double PercentOf(int32_t value, int32_t maximum) {
-  const double quotient = static_cast<double>(value) / static_cast<double>(maximum);
-  return quotient * 100.0;
+  volatile double quotient = static_cast<double>(value) / static_cast<double>(maximum);
+  volatile double percent = quotient * 100.0;
+  return percent;
 }
 
 std::string FormatPercent(int32_t value, int32_t maximum) {

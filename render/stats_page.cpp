@@ -32,7 +32,7 @@ void DrawFrameAndTitle(Graphics& graphics, const StatsPageInputs& inputs) {
   graphics.FillBox(1, 1, 158, 41, kWhite);
   graphics.DrawLine(0, 9, 160, 0, kBlack);
   graphics.DrawLine(123, 0, 0, 36);
-  graphics.DrawText(124, 0, ClockText(inputs.clock.Now()));
+  graphics.DrawText(124, 0, ClockText(inputs.time));
   graphics.DrawText(1, 0, inputs.stats.name);
 }
 

@@ -15,7 +15,7 @@ struct StatsPageInputs {
   int32_t currentClient;
   const LevelTable& levels;
   FontHandle pageFont;
-  const WallClock& clock;
+  LocalTime time;  // the local time in the title row
 };
 
 // "hh:mm:ss", two digits each.

@@ -19,15 +19,29 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs" --target qvo_unit_tests
 ctest --preset asan -L unit -j "$jobs" --no-tests=error
 
-step "Windows builds: x86_64 (tested under wine64) and i686 (compiled and linked only)"
+step "Windows builds: x86_64 (tested under wine64) and i686 (tested under wine32)"
 for preset in mingw-x86_64 mingw-i686; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 file build/mingw-i686/qvo-lcd.exe build/mingw-x86_64/qvo-lcd.exe
 
-step "Windows tests under wine64"
-tests/windows/run-wine-tests.sh build/mingw-x86_64 build/default
+step "Packages: the .deb and both zips (tools/package.sh); lintian, install and purge, zip contents"
+tools/package.sh
+tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb
+tests/package/zip-test.sh dist/qvo-lcd-*-win32.zip dist/qvo-lcd-*-win64.zip dist/qvo-lcd_*_amd64.deb \
+  build/package/zip-test
+
+step "Windows tests: x86_64 under wine64, i686 under wine32"
+# 77: every case that ran passed, but this kernel cannot run 32-bit programs.
+skipped_32bit=""
+wine_status=0
+tests/windows/run-wine-tests.sh build/mingw-x86_64 build/default build/mingw-i686 || wine_status=$?
+case $wine_status in
+  0) ;;
+  77) skipped_32bit=yes ;;
+  *) exit "$wine_status" ;;
+esac
 
 step "Fuzzing the pages (short run; tools/fuzz.sh runs 10^6 inputs)"
 tools/fuzz.sh 20000
@@ -38,4 +52,9 @@ build/default/bench/qvo_bench --benchmark_filter=DrawAndConvert --benchmark_repe
 awk '$1 ~ /_median$/ { if ($4 > 20) { print "median above 20 us"; exit 1 } }' build/default/bench.txt
 
 echo
-echo "All tests passed."
+if [[ -n $skipped_32bit ]]; then
+  echo "Every test that ran passed, but the 32-bit Windows tests were SKIPPED:"
+  echo "this kernel cannot run 32-bit programs (see the Windows tests above)."
+else
+  echo "All tests passed."
+fi

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Windows scan benchmark and runs it under wine64 beside a few Windows fake clients
+# Builds the Windows scan benchmark and runs it under Wine beside a few Windows fake clients
 # (and, optionally, other idle Windows processes: copies of the fake client under another name).
 #
 #   bench/windows/run-scan-bench.sh [BUILD_DIR] [-- BENCH OPTIONS...]
 #
-# BUILD_DIR is the mingw-x86_64 build (default: build/mingw-x86_64, configured and built
-# here with -j2). CLIENTS (default 3) and OTHERS (default 0) set how many run. The Wine
-# prefix lives in BUILD_DIR/wine-bench; every Wine process started here ends with the script.
+# BUILD_DIR is a mingw build (default: build/mingw-x86_64; build/mingw-i686 and
+# build/mingw-x86_64 are configured here from their presets; all are built with -j2). A
+# 64-bit build runs under wine64, a 32-bit one under wine32 in a WINEARCH=win32 prefix (on a
+# kernel without 32-bit support the script says so and exits 77). CLIENTS (default 3) and
+# OTHERS (default 0) set how many run. The Wine prefix lives in BUILD_DIR/wine-bench; every
+# Wine process started here ends with the script.
 set -uo pipefail
 
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,10 +33,27 @@ cleanup() {
 }
 
 build() {
-  if [[ $BUILD == "$SOURCE/build/mingw-x86_64" ]]; then
-    (cd "$SOURCE" && cmake --preset mingw-x86_64 >/dev/null) || die "cannot configure"
-  fi
+  local preset
+  for preset in mingw-x86_64 mingw-i686; do
+    if [[ $BUILD == "$SOURCE/build/$preset" ]]; then
+      (cd "$SOURCE" && cmake --preset "$preset" >/dev/null) || die "cannot configure"
+    fi
+  done
   cmake --build "$BUILD" -j2 --target qvo_scan_bench fake-client >/dev/null || die "build failed"
+}
+
+# A 32-bit build needs the 32-bit loader and prefix, and a kernel that runs 32-bit code.
+choose_wine() {
+  [[ $(file -b "$BUILD/bench/windows/qvo_scan_bench.exe") == "PE32 "* ]] || return 0
+  WINE=/usr/lib/wine/wine
+  export WINEARCH=win32
+  local why
+  why=$("$SOURCE/tests/windows/probe-32bit.sh" "$WINE")
+  case $? in
+    0) ;;
+    77) echo "run-scan-bench: SKIPPED, $why" >&2; exit 77 ;;
+    *) die "$why" ;;
+  esac
 }
 
 # shellcheck source=tests/windows/wine-prefix.sh
@@ -68,6 +88,7 @@ start_crowd() {
 
 main() {
   build
+  choose_wine
   mkdir -p "$WORK"
   timeout 20 "$WINESERVER" -k 2>/dev/null
   trap cleanup EXIT

@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qvo_scan_bench.exe [--scans N] [--repetitions R] [--list]\n");
     return 2;
   }
-  WindowsProcessList plainList;
-  WindowsProcessList appletList;
+  WindowsProcessList plainList{std::string(kClientExecutable)};
+  WindowsProcessList appletList{std::string(kClientExecutable)};
   ClientScanner scanner(appletList);
   if (options.list) ListProcesses(plainList);
   Pids ids;

@@ -8,6 +8,7 @@ namespace qvo {
 // Result codes of the LCD SDK (Windows error codes).
 enum LcdResult : uint32_t {
   kLcdSuccess = 0,
+  kLcdNotEnoughMemory = 8,            // ERROR_NOT_ENOUGH_MEMORY
   kLcdInvalidParameter = 87,          // ERROR_INVALID_PARAMETER
   kLcdServiceNotActive = 1062,        // ERROR_SERVICE_NOT_ACTIVE
   kLcdAlreadyInitialized = 1247,      // ERROR_ALREADY_INITIALIZED

@@ -7,16 +7,15 @@
 
 namespace qvo {
 
-int CheckStartup() { return 0; }
-
-PlatformServices MakePlatformServices() {
+// The process list needs no name: the scan compares each process's task name.
+PlatformStart StartPlatform(std::string_view) {
   PlatformServices services;
   services.processes = std::make_unique<LinuxProcessList>();
   services.memory = std::make_unique<LinuxProcessMemory>();
   auto keys = std::make_unique<TerminalKeys>();
   services.softButtonKeys = keys.get();
   services.keyboard = std::move(keys);
-  return services;
+  return {std::move(services), 0};
 }
 
 void TellUser(const std::string& message) {

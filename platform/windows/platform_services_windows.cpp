@@ -14,49 +14,40 @@ namespace {
 constexpr const wchar_t* kStartupFailureTitle = L"DirectX-Initialisierung";
 constexpr const wchar_t* kStartupFailureText = L"Kein DirectX7.0 oder h\u00F6her verf\u00FCgbar";
 
-// What the start-up check made, kept for MakePlatformServices.
-struct StartedPlatform {
-  std::unique_ptr<WindowsProcessList> processes;
-  AppletWindow auxiliaryWindow;
-  std::unique_ptr<DirectXSession> directX;
-};
-
-StartedPlatform& Started() {
-  static StartedPlatform started;
-  return started;
-}
-
 // The wide call shows the umlauts whatever the system's ANSI code page is.
 void ShowStartupFailure() {
   MessageBoxW(nullptr, kStartupFailureText, kStartupFailureTitle, MB_OK);
 }
 
-}  // namespace
-
-// The process list comes first, whatever the DirectX check's outcome.
-int CheckStartup() {
-  StartedPlatform& started = Started();
-  started.processes = std::make_unique<WindowsProcessList>();
-  started.auxiliaryWindow = MakeAuxiliaryWindow();
-  started.directX = std::make_unique<DirectXSession>();
-  if (started.auxiliaryWindow && StartDirectX(*started.directX)) return 0;
-  started.directX.reset();
-  started.auxiliaryWindow = AppletWindow();
-  ShowStartupFailure();
-  return kStartupDeclined;
-}
-
-PlatformServices MakePlatformServices() {
-  StartedPlatform& started = Started();
+// The keyboard keeps the DirectX session and both windows for the applet's lifetime.
+PlatformServices MakeServices(std::unique_ptr<WindowsProcessList> processes,
+                              std::unique_ptr<DirectXSession> directX,
+                              AppletWindow auxiliaryWindow) {
   PlatformServices services;
-  services.processes = started.processes ? std::move(started.processes)
-                                         : std::make_unique<WindowsProcessList>();
+  services.processes = std::move(processes);
   services.memory = std::make_unique<WindowsProcessMemory>();
   AppletWindow hiddenWindow = MakeHiddenWindow();
-  if (started.directX) AttachWindowedSurface(*started.directX, hiddenWindow.Get());
+  AttachWindowedSurface(*directX, hiddenWindow.Get());
   services.keyboard = std::make_unique<DirectInputKeyboard>(
-      std::move(started.directX), std::move(started.auxiliaryWindow), std::move(hiddenWindow));
+      std::move(directX), std::move(auxiliaryWindow), std::move(hiddenWindow));
   return services;
+}
+
+}  // namespace
+
+// The process list comes first, whatever the DirectX check's outcome. Without DirectX the
+// user is told so and the applet ends as one that was declined.
+PlatformStart StartPlatform(std::string_view clientExecutable) {
+  auto processes = std::make_unique<WindowsProcessList>(std::string(clientExecutable));
+  AppletWindow auxiliaryWindow = MakeAuxiliaryWindow();
+  auto directX = std::make_unique<DirectXSession>();
+  if (!auxiliaryWindow || !StartDirectX(*directX)) {
+    directX.reset();
+    auxiliaryWindow = AppletWindow();
+    ShowStartupFailure();
+    return {std::nullopt, 0};
+  }
+  return {MakeServices(std::move(processes), std::move(directX), std::move(auxiliaryWindow)), 0};
 }
 
 // Standard error when the applet was started with one; a debugger's log always.

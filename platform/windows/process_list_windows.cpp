@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/client_layout.hpp"
-
 namespace qvo {
 namespace {
 
@@ -32,7 +30,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // may stand for a character the ANSI conversion could not show), too short to have been cut,
 // and not the client's name even ignoring case and any dots and blanks around it (Windows
 // drops trailing ones from file names). Anything else is opened and named from its modules.
-bool RulesOutClient(std::string_view image) {
+bool RulesOutClient(std::string_view image, std::string_view clientExecutable) {
   if (image.empty() || image.size() >= MAX_PATH - 1) return false;
   const bool plain = std::all_of(image.begin(), image.end(), [](char c) {
     return c >= ' ' && c <= '~' && !std::strchr("\\/:~?*\"<>|", c);
@@ -41,15 +39,16 @@ bool RulesOutClient(std::string_view image) {
   const auto first = std::find_if_not(image.begin(), image.end(), IsBlankOrDot);
   const auto last = std::find_if_not(image.rbegin(), image.rend(), IsBlankOrDot).base();
   if (first >= last) return false;
-  return !SameIgnoringCase(std::string_view(first, last), kClientExecutable);
+  return !SameIgnoringCase(std::string_view(first, last), clientExecutable);
 }
 
 }  // namespace
 
 // Toolhelp is looked up at run time like psapi: without it every process is opened, and
 // without psapi there is nothing to take a snapshot for.
-WindowsProcessList::WindowsProcessList()
-    : psapi_(LoadLibraryA("psapi.dll")), kernel32_(LoadLibraryA("kernel32.dll")) {
+WindowsProcessList::WindowsProcessList(std::string clientExecutable)
+    : clientExecutable_(std::move(clientExecutable)),
+      psapi_(LoadLibraryA("psapi.dll")), kernel32_(LoadLibraryA("kernel32.dll")) {
   enumProcesses_ = psapi_.Find<EnumProcessesCall>("EnumProcesses");
   enumProcessModules_ = psapi_.Find<EnumProcessModulesCall>("EnumProcessModules");
   getModuleBaseNameA_ = psapi_.Find<GetModuleBaseNameACall>("GetModuleBaseNameA");
@@ -96,7 +95,7 @@ void WindowsProcessList::TakeSnapshot() {
   entry.dwSize = sizeof entry;
   for (BOOL more = firstProcess_(snapshot, &entry); more; more = nextProcess_(snapshot, &entry)) {
     const std::string_view image(entry.szExeFile, strnlen(entry.szExeFile, MAX_PATH));
-    if (entry.th32ProcessID != 0 && RulesOutClient(image)) {
+    if (entry.th32ProcessID != 0 && RulesOutClient(image, clientExecutable_)) {
       nonClients_.push_back({entry.th32ProcessID, std::string(image), false});
     }
   }

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/process_list.hpp"
 #include "platform/windows/loaded_library.hpp"
 
@@ -15,7 +17,8 @@ namespace qvo {
 // clients, and every odd or unclear name) are opened and named from their modules.
 class WindowsProcessList final : public ProcessList {
  public:
-  WindowsProcessList();
+  // clientExecutable: the file name that is never ruled out from the snapshot alone.
+  explicit WindowsProcessList(std::string clientExecutable);
   void EnumerateProcesses(std::vector<int32_t>& ids) override;
   std::string ProcessName(int32_t pid) override;
   // The plain way, without the snapshot: the listing alone, and the base name from the
@@ -42,6 +45,7 @@ class WindowsProcessList final : public ProcessList {
   void TakeSnapshot();
   NonClient* UnnamedNonClient(int32_t pid);
 
+  std::string clientExecutable_;
   LoadedLibrary psapi_;
   LoadedLibrary kernel32_;
   EnumProcessesCall enumProcesses_ = nullptr;

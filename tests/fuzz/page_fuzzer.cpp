@@ -13,11 +13,6 @@ namespace {
 
 using namespace qvo;
 
-class FixedClock final : public WallClock {
- public:
-  LocalTime Now() const override { return {23, 59, 59}; }
-};
-
 // Takes the next 4 bytes (fewer at the end) as a signed 32-bit value.
 int32_t TakeInt(const uint8_t*& data, size_t& size) {
   uint32_t value = 0;
@@ -55,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CharacterStats stats = StatsFrom(data, size);
   const int32_t client = size > 0 ? static_cast<int32_t>(data[0] % 101) : 1;
   Graphics graphics;
-  const FixedClock clock;
+  const LocalTime time{23, 59, 59};
   const CanvasHandle statsCanvas = graphics.Canvases().CreateCanvas(160, 43, 8);
-  DrawStatsPage(graphics, statsCanvas, {stats, client, levels, font, clock});
+  DrawStatsPage(graphics, statsCanvas, {stats, client, levels, font, time});
   CheckBlackAndWhite(graphics.Canvases(), statsCanvas);
   const CanvasHandle statusCanvas = graphics.Canvases().CreateCanvas(160, 43, 8);
   DrawStatusPage(graphics, statusCanvas, {font, stats.name, stats.name});

@@ -73,7 +73,7 @@ class ClientModel {
   void Scan() {
     table_.clientCount = static_cast<int32_t>(running_.size());
     for (size_t i = 0; i < running_.size(); ++i) table_.clientPids[i + 1] = running_[i];
-    if (table_.clientCount > 0) SyncClientIndex(table_);
+    if (table_.clientCount > 0) FollowScan(table_);
   }
   std::vector<pid_t> running_;
   std::map<pid_t, std::string> names_;

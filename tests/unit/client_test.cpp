@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <span>
@@ -254,56 +255,42 @@ class ReadCharacterTest : public ::testing::Test {
   CharacterStats stats;
 };
 
-TEST_F(ReadCharacterTest, ReadsEveryFieldAtItsOffsetAndWidth) {
-  Field(kHp, 1234, 2);
-  Field(kMp, 567, 2);
-  Field(kHpMax, 2000, 2);
-  Field(kMpMax, 800, 2);
-  Field(kLevel, 42, 1);
-  Field(kExp, 123456789, 4);
-  Field(kStrength, 55, 2);
-  Field(kIntelligence, 66, 2);
-  Field(kSkillPoints, 77, 2);
+// One field of the character object, with a typical value and one at the edge of its width.
+struct FieldCase {
+  const char* name;
+  uint32_t offset;
+  size_t width;
+  int32_t CharacterStats::*field;
+  std::array<uint32_t, 2> stored;
+  std::array<int32_t, 2> expected;
+};
 
-  const ReadOutcome outcome = Read();
+TEST_F(ReadCharacterTest, ReadsEveryFieldAtItsOffsetUnsignedOfItsWidthButExpSigned) {
+  const FieldCase fields[] = {
+      {"hp", kHp, 2, &CharacterStats::hp, {1234, 0xFFFF}, {1234, 65535}},
+      {"mp", kMp, 2, &CharacterStats::mp, {567, 0x8000}, {567, 32768}},
+      {"hpMax", kHpMax, 2, &CharacterStats::hpMax, {2000, 0xFFFF}, {2000, 65535}},
+      {"mpMax", kMpMax, 2, &CharacterStats::mpMax, {800, 0xFFFF}, {800, 65535}},
+      {"level", kLevel, 1, &CharacterStats::level, {42, 0xFF}, {42, 255}},
+      {"exp", kExp, 4, &CharacterStats::exp, {123456789, 0x80000001u}, {123456789, -2147483647}},
+      {"strength", kStrength, 2, &CharacterStats::strength, {55, 0xFFFF}, {55, 65535}},
+      {"intelligence", kIntelligence, 2, &CharacterStats::intelligence, {66, 0xFFFF}, {66, 65535}},
+      {"skillPoints", kSkillPoints, 2, &CharacterStats::skillPoints, {77, 0xFFFF}, {77, 65535}},
+  };
+  // All nine are written before each read, so a field read too wide shows in its neighbour.
+  for (const size_t column : {0u, 1u}) {
+    for (const FieldCase& f : fields) Field(f.offset, f.stored[column], f.width);
 
-  EXPECT_EQ(outcome.opened, 1);
-  EXPECT_EQ(outcome.error, MemoryError::kNone);
-  EXPECT_EQ(memory.openedPid, 4321);
-  EXPECT_EQ(stats.name, "Tovrik");
-  EXPECT_EQ(stats.hp, 1234);
-  EXPECT_EQ(stats.mp, 567);
-  EXPECT_EQ(stats.hpMax, 2000);
-  EXPECT_EQ(stats.mpMax, 800);
-  EXPECT_EQ(stats.level, 42);
-  EXPECT_EQ(stats.exp, 123456789);
-  EXPECT_EQ(stats.strength, 55);
-  EXPECT_EQ(stats.intelligence, 66);
-  EXPECT_EQ(stats.skillPoints, 77);
-}
+    const ReadOutcome outcome = Read();
 
-TEST_F(ReadCharacterTest, FieldsAreUnsignedOfTheirWidthButExpIsSigned) {
-  Field(kLevel, 0xFF, 1);
-  Field(kHp, 0xFFFF, 2);
-  Field(kHpMax, 0xFFFF, 2);
-  Field(kMp, 0x8000, 2);
-  Field(kMpMax, 0xFFFF, 2);
-  Field(kSkillPoints, 0xFFFF, 2);
-  Field(kStrength, 0xFFFF, 2);
-  Field(kIntelligence, 0xFFFF, 2);
-  Field(kExp, 0x80000001u, 4);
-
-  Read();
-
-  EXPECT_EQ(stats.level, 255);
-  EXPECT_EQ(stats.hp, 65535);
-  EXPECT_EQ(stats.hpMax, 65535);
-  EXPECT_EQ(stats.mp, 32768);
-  EXPECT_EQ(stats.mpMax, 65535);
-  EXPECT_EQ(stats.skillPoints, 65535);
-  EXPECT_EQ(stats.strength, 65535);
-  EXPECT_EQ(stats.intelligence, 65535);
-  EXPECT_EQ(stats.exp, -2147483647);
+    EXPECT_TRUE(outcome.opened);
+    EXPECT_EQ(outcome.error, MemoryError::kNone);
+    EXPECT_EQ(memory.openedPid, 4321);
+    EXPECT_EQ(stats.name, "Tovrik");
+    for (const FieldCase& f : fields) {
+      EXPECT_EQ(stats.*f.field, f.expected[column]) << f.name << ", column " << column;
+    }
+  }
 }
 
 struct NameCase {
@@ -364,7 +351,7 @@ TEST_F(ReadCharacterTest, WithoutACharacterObjectTheNumbersStayAndTheNameIsStill
       for (uint32_t i = 0; i < 4; ++i) memory.Unmap(kCharacterPointer + i);
     }
 
-    EXPECT_EQ(Read().opened, 1);
+    EXPECT_TRUE(Read().opened);
 
     CharacterStats expected = Before();
     expected.name = "Tovrik";
@@ -393,7 +380,7 @@ TEST_F(ReadCharacterTest, AProcessThatCannotBeOpenedChangesNothingAndSaysWhy) {
 
     const ReadOutcome outcome = Read();
 
-    EXPECT_EQ(outcome.opened, 0);
+    EXPECT_FALSE(outcome.opened);
     EXPECT_EQ(outcome.error, error);
     EXPECT_EQ(stats, Before());
     EXPECT_TRUE(memory.reads.empty());

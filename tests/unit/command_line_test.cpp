@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/backend_factory.hpp"
+
 namespace qvo {
 namespace {
 
@@ -114,6 +116,28 @@ TEST(CommandLine, TheIntervalBetweenPassesIs100MsUnlessGiven) {
     const ParseResult result = ParseCommandLine(c.arguments);
     ASSERT_TRUE(result.options) << result.error;
     EXPECT_EQ(result.options->passIntervalMs, c.interval);
+  }
+}
+
+// The factory of the system at hand makes a backend for exactly the choices it serves; the
+// rest are refused before the applet starts.
+TEST(CommandLine, EachLcdChoiceIsServedOrRefusedByTheFactoryOfTheSystem) {
+  const struct {
+    LcdChoice choice;
+    const char* name;
+    bool servedOnLinux;
+  } cases[] = {
+      {LcdChoice::kG15Daemon, "g15daemon", true}, {LcdChoice::kTerminal, "terminal", true},
+      {LcdChoice::kFile, "file:PATH", true},      {LcdChoice::kNone, "none", true},
+      {LcdChoice::kVendorDll, "logitech", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LcdChoiceName(c.choice), c.name);
+    EXPECT_EQ(ServesLcdChoice(c.choice), c.servedOnLinux) << c.name;
+    Options options;
+    options.lcd = c.choice;
+    options.framePath = "/nonexistent/frame.pgm";
+    EXPECT_EQ(MakeLcdBackend(options, nullptr) != nullptr, c.servedOnLinux) << c.name;
   }
 }
 

@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "app/client_index.hpp"
 #include "client/client_layout.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/recording_sdk.hpp"
 
 namespace qvo {
 namespace {
 
-using test::RecordingPageDrawer;
+using test::FixedClock;
 using test::RecordingSdk;
 using Pids = std::vector<int32_t>;
 using Names = std::vector<std::string>;
+using Modes = std::vector<PageMode>;
+constexpr PageMode kStatsPage = PageMode::kStatsPage;
+constexpr PageMode kStatusPage = PageMode::kStatusPage;
 
 constexpr int32_t kInitPid = 1;
 
@@ -108,6 +111,37 @@ class FakeHost final : public LoopHost {
   Pids deniedReports;
 };
 
+// Records which page was drawn on which canvas, at which time and for which client.
+class RecordingPageDrawer final : public PageDrawer {
+ public:
+  struct Drawn {
+    PageMode mode;
+    CanvasHandle canvas;
+    int32_t currentClient;
+    int second;
+  };
+  explicit RecordingPageDrawer(const ClientTable& clients) : clients_(clients) {}
+
+  void DrawPage(PageMode mode, const LocalTime& time, CanvasHandle canvas) override {
+    drawn.push_back({mode, canvas, clients_.currentClient, time.second});
+  }
+  Modes DrawnModes() const {
+    Modes modes;
+    for (const Drawn& page : drawn) modes.push_back(page.mode);
+    return modes;
+  }
+  std::vector<int32_t> ShownClients() const {
+    std::vector<int32_t> shown;
+    for (const Drawn& page : drawn) shown.push_back(page.currentClient);
+    return shown;
+  }
+
+  std::vector<Drawn> drawn;
+
+ private:
+  const ClientTable& clients_;
+};
+
 class MainLoopTest : public ::testing::Test {
  protected:
   // One pass that finds these clients.
@@ -123,47 +157,18 @@ class MainLoopTest : public ::testing::Test {
   ClientMemory memory{processes};
   RecordingSdk sdk;
   CanvasStore canvases;
-  RecordingPageDrawer drawer{canvases, &state.clients};
-  LcdDevice device{sdk, canvases};
-  LcdConnection lcd{device, canvases, drawer, state.appVersion};
+  RecordingPageDrawer drawer{state.clients};
+  const FixedClock clock{{14, 5, 9}};
+  LcdConnection lcd{sdk, canvases, LcdAppName(state.appVersion)};
   FakeKeyboard keyboard;
   FakeHost host;
-  MainLoop loop{state, {scanner, memory, lcd, keyboard, host}};
+  MainLoop loop{state, {scanner, memory, canvases, drawer, clock, lcd, keyboard, host}};
 };
-
-struct IndexCase {
-  int32_t last;
-  int32_t current;
-  int32_t found;
-  int32_t expectedLast;
-  int32_t expectedCurrent;
-};
-
-TEST(SyncClientIndex, FollowsTheCountOfClientsFound) {
-  const IndexCase cases[] = {
-      {0, 1, 2, 2, 2},  {2, 1, 5, 5, 5},                  // more: the last one found
-      {2, 2, 2, 2, 2},  {3, 1, 3, 3, 1},                  // same: unchanged
-      {2, 2, 1, 1, 1},  {3, 3, 1, 1, 2},  {5, 5, 2, 2, 4},  // fewer: one down, not clamped
-      {2, 1, 1, 1, 1},  {3, 0, 1, 1, 0},  {3, -2, 2, 2, -2},  // fewer, at 1 or below: kept
-  };
-  for (const IndexCase& c : cases) {
-    ClientTable clients;
-    clients.lastClientCount = c.last;
-    clients.currentClient = c.current;
-    clients.clientCount = c.found;
-    SyncClientIndex(clients);
-    EXPECT_EQ(clients.lastClientCount, c.expectedLast)
-        << "last " << c.last << ", current " << c.current << ", found " << c.found;
-    EXPECT_EQ(clients.currentClient, c.expectedCurrent)
-        << "last " << c.last << ", current " << c.current << ", found " << c.found;
-    EXPECT_EQ(clients.clientCount, c.found);
-  }
-}
 
 TEST_F(MainLoopTest, WithoutClientsEveryPassShowsTheStatusPageAndWaits) {
   loop.Run(3);
 
-  EXPECT_EQ(drawer.Modes(), (std::vector<PageMode>{kStatusPage, kStatusPage, kStatusPage}));
+  EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatusPage, kStatusPage, kStatusPage}));
   EXPECT_EQ(host.sleeps, (std::vector<int>{100, 100, 100}));
   EXPECT_EQ(Clients().currentClient, 1);
   EXPECT_EQ(Clients().lastClientCount, 0);
@@ -178,7 +183,7 @@ TEST_F(MainLoopTest, TheFirstPassWithTwoClientsShowsTheSecond) {
   EXPECT_EQ(Clients().lastClientCount, 2);
   EXPECT_EQ(memory.opened, (Pids{22}));
   EXPECT_EQ(state.stats.name, "C22");
-  EXPECT_EQ(drawer.Modes(), (std::vector<PageMode>{kStatsPage}));
+  EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatsPage}));
   EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{2}));
 }
 
@@ -213,7 +218,7 @@ TEST_F(MainLoopTest, TwoOfThreeEndingAtOnceLeaveTheIndexAboveTheCountOnAStaleSlo
   EXPECT_EQ(Clients().lastClientCount, 1);
   EXPECT_EQ(memory.opened, (Pids{33, 22})) << "slot 2 still holds the ended client";
   EXPECT_EQ(state.stats.name, "C33") << "the last values read stay";
-  EXPECT_EQ(drawer.Modes(), (std::vector<PageMode>{kStatsPage, kStatsPage}));
+  EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatsPage, kStatsPage}));
   EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2}));
   EXPECT_TRUE(host.deniedReports.empty()) << "an ended client is no access problem";
 }
@@ -230,7 +235,7 @@ TEST_F(MainLoopTest, AfterAPassWithoutClientsTheCountIsComparedWithTheLastOneTha
   EXPECT_EQ(Clients().lastClientCount, 1);
   EXPECT_EQ(Clients().clientPids[1], 44);
   EXPECT_EQ(memory.opened, (Pids{33, 22}));
-  EXPECT_EQ(drawer.Modes(), (std::vector<PageMode>{kStatsPage, kStatusPage, kStatsPage}));
+  EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatsPage, kStatusPage, kStatsPage}));
 }
 
 TEST_F(MainLoopTest, ASoftButtonReadInAPassMovesTheClientOfTheNextPass) {
@@ -243,6 +248,37 @@ TEST_F(MainLoopTest, ASoftButtonReadInAPassMovesTheClientOfTheNextPass) {
   EXPECT_EQ(memory.opened, (Pids{33, 22, 11, 22}));
   EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2, 1, 2}));
   EXPECT_EQ(Clients().currentClient, 2);
+}
+
+TEST_F(MainLoopTest, AHeldButtonStepsOncePerPass) {
+  for (int pass = 0; pass < 3; ++pass) sdk.PressButtons(1);
+  for (int pass = 0; pass < 5; ++pass) Pass({11, 22, 33, 44});
+  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{4, 3, 2, 1, 1}));
+}
+
+TEST_F(MainLoopTest, EachPassDrawsOnAFreshCanvasAtTheClocksTimeAndFreesItAfterShowingIt) {
+  Pass({});
+  Pass({11});
+  ASSERT_EQ(drawer.drawn.size(), 2u);
+  for (const auto& page : drawer.drawn) {
+    EXPECT_NE(page.canvas, kNoCanvas);
+    EXPECT_FALSE(canvases.IsCanvas(page.canvas));
+    EXPECT_EQ(page.second, 9);
+  }
+  EXPECT_NE(drawer.drawn[0].canvas, drawer.drawn[1].canvas);
+  EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "open", "update", "foreground", "buttons",
+                                    "update", "buttons"}));
+}
+
+TEST_F(MainLoopTest, AnIndexThatPointsAtNoClientLeavesTheLcdAloneThatPass) {
+  Pass({11, 22, 33});
+  sdk.Forget();
+  Pass({11});  // the index moves down to slot 2, which still holds 22
+  state.clients.clientPids[2] = 0;
+  Pass({11});
+  EXPECT_EQ(memory.opened, (Pids{33, 22}));
+  EXPECT_EQ(drawer.drawn.size(), 2u);
+  EXPECT_EQ(sdk.CallNames(), (Names{"update", "buttons"}));
 }
 
 TEST_F(MainLoopTest, EscapeEndsTheLoopAfterItsPassAndTheLcdIsShutDownInOrder) {
@@ -259,7 +295,6 @@ TEST_F(MainLoopTest, EscapeEndsTheLoopAfterItsPassAndTheLcdIsShutDownInOrder) {
   EXPECT_EQ(Names(calls.end() - 6, calls.end()),
             (Names{"update", "buttons", "close", "disconnect", "deinit", "buttons"}));
   EXPECT_EQ(lcd.State().lcdDevice, 0);
-  EXPECT_FALSE(canvases.IsCanvas(lcd.State().lcdCanvas));
 }
 
 TEST_F(MainLoopTest, APassLimitEndsTheLoopAndEveryPassWaitsAHundredMilliseconds) {
@@ -269,8 +304,8 @@ TEST_F(MainLoopTest, APassLimitEndsTheLoopAndEveryPassWaitsAHundredMilliseconds)
 
   EXPECT_EQ(processes.scans, 4);
   EXPECT_EQ(host.sleeps, (std::vector<int>{100, 100, 100, 100}));
-  EXPECT_EQ(drawer.Modes(),
-            (std::vector<PageMode>{kStatusPage, kStatsPage, kStatusPage, kStatsPage}));
+  EXPECT_EQ(drawer.DrawnModes(),
+            (Modes{kStatusPage, kStatsPage, kStatusPage, kStatsPage}));
   EXPECT_EQ(sdk.CallNames().back(), "buttons");
   EXPECT_EQ(sdk.Only("close").device, sdk.LastDevice());
   EXPECT_EQ(lcd.State().lcdDevice, 0);
@@ -301,7 +336,7 @@ TEST_F(MainLoopTest, AccessDeniedIsReportedOncePerClientNotOncePerPass) {
 
   EXPECT_EQ(memory.opened, (Pids{22, 22, 22, 33, 33, 33, 22}));
   EXPECT_EQ(host.deniedReports, (Pids{22, 33}));
-  EXPECT_EQ(drawer.Modes(), std::vector<PageMode>(7, kStatsPage)) << "the page is still shown";
+  EXPECT_EQ(drawer.DrawnModes(), Modes(7, kStatsPage)) << "the page is still shown";
   EXPECT_EQ(state.stats, CharacterStats{}) << "nothing could be read";
 }
 

@@ -226,15 +226,6 @@ const Art kTiesPage = {
     "################################################################################################################################################################",
 };
 
-class FixedClock final : public WallClock {
- public:
-  explicit FixedClock(LocalTime time) : time_(time) {}
-  LocalTime Now() const override { return time_; }
-
- private:
-  LocalTime time_;
-};
-
 CharacterStats SampleStats() {
   CharacterStats stats;
   stats.name = "Aldaricus";
@@ -275,8 +266,7 @@ int PageTextWidth(const std::string& text) {
 class StatsPageTest : public ::testing::Test {
  protected:
   Art Draw(const CharacterStats& stats, int32_t client = 1, LocalTime time = {14, 5, 9}) {
-    const FixedClock clock(time);
-    DrawStatsPage(graphics, canvas, {stats, client, levels, PageFont(), clock});
+    DrawStatsPage(graphics, canvas, {stats, client, levels, PageFont(), time});
     EXPECT_EQ(graphics.Drawing().target, nullptr) << "a drawing was left in progress";
     return CanvasArt(canvases, canvas);
   }
@@ -378,9 +368,8 @@ TEST_F(StatsPageTest, GoldenPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FixedClock clock(c.time);
     const CanvasHandle page = canvases.CreateCanvas(160, 43, 8);
-    DrawStatsPage(graphics, page, {c.stats, c.client, levels, PageFont(), clock});
+    DrawStatsPage(graphics, page, {c.stats, c.client, levels, PageFont(), c.time});
     EXPECT_TRUE(CanvasMatchesArt(canvases, page, c.art));
   }
 }
@@ -552,10 +541,10 @@ TEST_F(StatsPageTest, HandleNamingNoCanvasDrawsNothing) {
   const CanvasHandle freed = canvases.CreateCanvas(160, 43, 8);
   canvases.FreeCanvas(freed);
   ASSERT_TRUE(graphics.BeginDrawing(canvas));
-  const FixedClock clock({14, 5, 9});
+  const LocalTime time{14, 5, 9};
   const CharacterStats stats = SampleStats();
   for (const CanvasHandle handle : {freed, kNoCanvas}) {
-    DrawStatsPage(graphics, handle, {stats, 1, levels, PageFont(), clock});
+    DrawStatsPage(graphics, handle, {stats, 1, levels, PageFont(), time});
     EXPECT_EQ(graphics.Drawing().target, nullptr);
   }
   EXPECT_TRUE(CanvasMatchesArt(canvases, canvas, test::BlankArt(test::kBlackArt)));

@@ -18,15 +18,6 @@ constexpr int kRecords = 3000;
 constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-class FixedClock final : public WallClock {
- public:
-  explicit FixedClock(LocalTime time) : time_(time) {}
-  LocalTime Now() const override { return time_; }
-
- private:
-  LocalTime time_;
-};
-
 // Records as a client could hand them over, edges weighted in: the reader copies whatever
 // bytes sit at the addresses, so any level byte, any 16-bit value and any exp can come.
 class RecordMaker {
@@ -115,11 +106,10 @@ TEST(PageProperty, RandomRecordsDrawOnlyBlackAndWhiteOnBothPages) {
   for (int i = 0; i < kRecords; ++i) {
     const CharacterStats stats = maker.Make();
     const int32_t client = maker.Client();
-    const FixedClock clock(maker.Time());
     SCOPED_TRACE("record " + std::to_string(i) + ": " + Describe(stats, client));
 
     const CanvasHandle statsCanvas = canvases.CreateCanvas(160, 43, 8);
-    DrawStatsPage(graphics, statsCanvas, {stats, client, levels, pageFont, clock});
+    DrawStatsPage(graphics, statsCanvas, {stats, client, levels, pageFont, maker.Time()});
     const test::Art statsPage = test::CanvasArt(canvases, statsCanvas);
     ASSERT_TRUE(OnlyBlackAndWhite(statsPage));
     ASSERT_EQ(statsPage[0], std::string(160, test::kBlackArt));

@@ -2,13 +2,24 @@
    in calls.log beside itself and saves each frame it gets as frame-N.pgm (grey = 255 - byte,
    as the applet's file backend writes). Environment:
      LOGITECH_STANDIN_CONNECTED=0   no monochrome LCD is connected
-     LOGITECH_STANDIN_PRESSED=MASK  the buttons (0x1, 0x2, 0x4, 0x8) held down */
+     LOGITECH_STANDIN_PRESSED=MASK  the buttons (0x1, 0x2, 0x4, 0x8) held down
+   Built for i686 and x86_64 with the documented cdecl calls. Faulty DLLs, to see that the
+   applet falls back instead of crashing, come from the same file:
+     -DSTANDIN_STDCALL            stdcall entry points under the plain names (link --kill-at):
+                                  at 32 bits the callee pops the arguments the caller pops too
+                                  (x86_64 has one convention: there it is the plain DLL)
+     -DSTANDIN_WITHOUT_SHUTDOWN   no LogiLcdShutdown export
+     -DSTANDIN_UPDATE_AS_DATA     LogiLcdUpdate exported as data, not code */
 #include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
 
-#define EXPORT __declspec(dllexport)
+#if defined(STANDIN_STDCALL) && defined(__i386__)
+#define EXPORT __declspec(dllexport) __stdcall
+#else
+#define EXPORT __declspec(dllexport) __cdecl
+#endif
 enum { kWidth = 160, kHeight = 43 };
 
 static HMODULE selfModule;
@@ -74,7 +85,11 @@ EXPORT bool LogiLcdMonoSetBackground(BYTE monoBitmap[]) {
   return true;
 }
 
+#ifdef STANDIN_UPDATE_AS_DATA
+__declspec(dllexport) const unsigned char LogiLcdUpdate[16] = {0};
+#else
 EXPORT void LogiLcdUpdate(void) { Record("LogiLcdUpdate"); }
+#endif
 
 EXPORT bool LogiLcdIsButtonPressed(int button) {
   char line[64];
@@ -83,4 +98,6 @@ EXPORT bool LogiLcdIsButtonPressed(int button) {
   return (Setting("LOGITECH_STANDIN_PRESSED", 0) & button) != 0;
 }
 
+#ifndef STANDIN_WITHOUT_SHUTDOWN
 EXPORT void LogiLcdShutdown(void) { Record("LogiLcdShutdown"); }
+#endif

@@ -1,34 +1,38 @@
 #!/usr/bin/env bash
-# The Windows build under Wine. The 64-bit applet and fake client run under wine64 (this
-# machine cannot run 32-bit code: the i686 build is only checked for its format). The Linux
-# build is the reference: given the same character, both draw the same frame.
+# The Windows builds under Wine: the same cases for the 64-bit applet and fake client under
+# wine64 and for the 32-bit ones (the applet as players run it, beside a 32-bit client as the
+# game is) under wine32, each in a prefix of its own. The Linux build is the reference: given
+# the same character, every build draws the same frame.
 #
-#   tests/windows/run-wine-tests.sh BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]
+#   tests/windows/run-wine-tests.sh X86_64_BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]
 #
-# BUILD_DIR is the mingw-x86_64 build, LINUX_BUILD_DIR the default Linux build, and
-# I686_BUILD_DIR the mingw-i686 build (default: mingw-i686 beside BUILD_DIR). The Wine
-# prefix and every file live in BUILD_DIR/wine-tests. Needs root (a PID namespace of its own;
-# the Linux applet reads a Wine process's memory). Ends with "N passed, N failed"; exits
-# non-zero on any failure.
+# X86_64_BUILD_DIR is the mingw-x86_64 build, LINUX_BUILD_DIR the default Linux build, and
+# I686_BUILD_DIR the mingw-i686 build (default: mingw-i686 beside the first). Each build's
+# Wine prefix and files live in its wine-tests folder (the 32-bit prefix is a WINEARCH=win32
+# one). Needs root (namespaces of its own; the Linux applet reads a Wine process's memory).
+#
+# A kernel without 32-bit support ("Exec format error") cannot run the 32-bit half: it is
+# then reported as SKIPPED, loudly, and the script exits 77 when nothing failed. Ends with
+# "N passed, N failed"; exits 1 on any failure.
 set -uo pipefail
 
-(($# == 2 || $# == 3)) || { echo "usage: $0 BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]" >&2; exit 2; }
-# The Linux applet looks at every process of the machine: a private PID namespace keeps
-# other fake clients out, and ends whatever is left of ours when the script ends.
-if [[ -z ${QVO_WINE_TESTS_ISOLATED:-} ]]; then
-  QVO_WINE_TESTS_ISOLATED=1 exec unshare --pid --fork --mount-proc -- "$0" "$@"
-fi
-BUILD=$(realpath -- "$1")
-LINUX=$(realpath -- "$2")
-I686=$(realpath -m -- "${3:-$BUILD/../mingw-i686}")
+(($# == 2 || $# == 3)) || { echo "usage: $0 X86_64_BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]" >&2; exit 2; }
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
-WORK=$BUILD/wine-tests
-BIN=$WORK/bin
-WINE=/usr/lib/wine/wine64
+# The Linux applet looks at every process of the machine, and the g15daemon case holds port
+# 15550: namespaces of our own keep other fake clients and daemons out, and end whatever is
+# left of ours when the script ends.
+if [[ ${QVO_ISOLATED:-} != 1 ]]; then exec "$SOURCE/tests/support/isolated.sh" "$0" "$@"; fi
+X86_64=$(realpath -- "$1")
+LINUX=$(realpath -- "$2")
+I686=$(realpath -m -- "${3:-$X86_64/../mingw-i686}")
+REFS=$X86_64/wine-tests/linux
+WINE64=/usr/lib/wine/wine64
+WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver
-CC=x86_64-w64-mingw32-gcc-posix
-export WINEPREFIX=$WORK/prefix WINEDEBUG=-all
-unset DISPLAY WAYLAND_DISPLAY
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY WINEARCH
+# Set by use_flavour: the build under test, its Wine loader, prefix, compiler and folders.
+FLAVOUR="" BUILD="" WINE="" CC="" WORK="" BIN=""
 
 readonly APP_NAME="Quorvane G15 Applet V0.27 by Tovrik"
 readonly BOX_LINE="box: DirectX-Initialisierung | Kein DirectX7.0 oder höher verfügbar"
@@ -41,15 +45,17 @@ readonly DECOY=(--name Decoy)
 
 PASSED=0
 FAILED=0
+SKIPPED_32=""
 declare -A CLIENT_PID CLIENT_WRITER
 APPLET_PID=""
 SANDBOX_DIR=""
 
 die() { echo "run-wine-tests: $*" >&2; exit 1; }
-pass() { echo "ok   - $1"; PASSED=$((PASSED + 1)); }
+label() { printf '%s%s' "${FLAVOUR:+[$FLAVOUR] }" "$1"; }
+pass() { echo "ok   - $(label "$1")"; PASSED=$((PASSED + 1)); }
 # fail NAME [DETAIL LINES...]
 fail() {
-  echo "FAIL - $1"
+  echo "FAIL - $(label "$1")"
   shift
   local line
   for line in "$@"; do printf '       %s\n' "$line"; done
@@ -165,6 +171,7 @@ cleanup() {
   for key in "${!CLIENT_WRITER[@]}"; do stop_client "$key"; done
   [[ -n $APPLET_PID ]] && running "$APPLET_PID" && kill -KILL "$APPLET_PID" 2>/dev/null
   [[ -n $SANDBOX_DIR ]] && sandbox stop "$SANDBOX_DIR"
+  [[ -n ${WINEPREFIX:-} ]] || return 0
   timeout 20 "$WINESERVER" -w 2>/dev/null || timeout 20 "$WINESERVER" -k 2>/dev/null
 }
 
@@ -172,20 +179,52 @@ cleanup() {
 
 require_builds() {
   local file
-  for file in "$BUILD/qvo-lcd.exe" "$BUILD/fake-client/qvo_client.exe" "$LINUX/qvo-lcd" \
-      "$LINUX/fake-client/qvo_client.exe" "$I686/qvo-lcd.exe" "$I686/fake-client/qvo_client.exe" \
-      "$LINUX/tests/support/virtual_g15/libg15.so.1" "$WINE" "$WINESERVER"; do
+  local build
+  for build in "$X86_64" "$I686"; do
+    for file in "$build/qvo-lcd.exe" "$build/fake-client/qvo_client.exe" \
+        "$build/tests/windows/qvo_gauge_texts.exe"; do
+      [[ -f $file ]] || die "missing: $file"
+    done
+  done
+  for file in "$LINUX/qvo-lcd" "$LINUX/fake-client/qvo_client.exe" \
+      "$LINUX/tests/windows/qvo_gauge_texts" "$LINUX/tests/support/virtual_g15/libg15.so.1" \
+      "$WINE64" "$WINE32" "$WINESERVER"; do
     [[ -f $file ]] || die "missing: $file"
   done
 }
 
+# use_flavour win64|win32: the build under test and how Wine runs it.
+use_flavour() {
+  FLAVOUR=$1
+  if [[ $1 == win64 ]]; then
+    BUILD=$X86_64 WINE=$WINE64 CC=x86_64-w64-mingw32-gcc-posix
+    unset WINEARCH
+  else
+    BUILD=$I686 WINE=$WINE32 CC=i686-w64-mingw32-gcc-posix
+    export WINEARCH=win32
+  fi
+  WORK=$BUILD/wine-tests
+  BIN=$WORK/bin
+  export WINEPREFIX=$WORK/prefix
+  mkdir -p "$WORK"
+}
+
+# The LCD DLL stand-in, in the given folder of BIN. FLAGS...: a faulty variant's switches.
+build_standin() {  # FOLDER FLAGS...
+  mkdir -p "$BIN/$1"
+  timeout 120 "$CC" -std=c11 -O2 -Wall -Wextra -Wpedantic -Werror -shared -static-libgcc "${@:2}" \
+    -o "$BIN/$1/LogitechLcd.dll" "$SOURCE/tests/windows/logitech_lcd_standin.c" ||
+    die "cannot build $FLAVOUR LogitechLcd.dll ($1)"
+}
+
 build_helpers() {
   mkdir -p "$BIN"
-  local flags=(-std=c11 -O2 -Wall -Wextra -Wpedantic -Werror)
-  timeout 120 "$CC" "${flags[@]}" -o "$BIN/box_watcher.exe" "$SOURCE/tests/windows/box_watcher.c" ||
-    die "cannot build box_watcher.exe"
-  timeout 120 "$CC" "${flags[@]}" -shared -static-libgcc -o "$BIN/LogitechLcd.dll" \
-    "$SOURCE/tests/windows/logitech_lcd_standin.c" || die "cannot build LogitechLcd.dll"
+  timeout 120 "$CC" -std=c11 -O2 -Wall -Wextra -Wpedantic -Werror -o "$BIN/box_watcher.exe" \
+    "$SOURCE/tests/windows/box_watcher.c" || die "cannot build $FLAVOUR box_watcher.exe"
+  build_standin .
+  build_standin stdcall -DSTANDIN_STDCALL -Wl,--kill-at
+  build_standin without-shutdown -DSTANDIN_WITHOUT_SHUTDOWN
+  build_standin update-as-data -DSTANDIN_UPDATE_AS_DATA
 }
 
 # shellcheck source=tests/windows/wine-prefix.sh
@@ -202,12 +241,13 @@ linux_frame() {  # OUT: one run of the Linux applet over whatever clients run no
 # The Linux applet with the given clients, in start order (it lists processes by PID, so
 # the last one started is the second client).
 make_linux_references() {
-  linux_frame "$WORK/ref-status.pgm"
-  start_linux_client la "${ALPHA[@]}"; linux_frame "$WORK/ref-alpha-1.pgm"; stop_client la
-  start_linux_client lb "${BRAVO[@]}"; linux_frame "$WORK/ref-bravo-1.pgm"; stop_client lb
+  linux_frame "$REFS/ref-status.pgm"
+  start_linux_client la "${ALPHA[@]}"; linux_frame "$REFS/ref-alpha-1.pgm"; stop_client la
+  start_linux_client la "${ALPHA[@]}" --hp 500; linux_frame "$REFS/ref-alpha-hp500.pgm"; stop_client la
+  start_linux_client lb "${BRAVO[@]}"; linux_frame "$REFS/ref-bravo-1.pgm"; stop_client lb
   start_linux_client ld "${DECOY[@]}"
-  start_linux_client la "${ALPHA[@]}"; linux_frame "$WORK/ref-alpha-2.pgm"; stop_client la
-  start_linux_client lb "${BRAVO[@]}"; linux_frame "$WORK/ref-bravo-2.pgm"; stop_client lb
+  start_linux_client la "${ALPHA[@]}"; linux_frame "$REFS/ref-alpha-2.pgm"; stop_client la
+  start_linux_client lb "${BRAVO[@]}"; linux_frame "$REFS/ref-bravo-2.pgm"; stop_client lb
   stop_client ld
 }
 
@@ -221,8 +261,8 @@ windows_frame() {  # OUT [APPLET OPTIONS...]
 test_formats() {
   local cases=("$I686/qvo-lcd.exe|PE32 executable (GUI) Intel 80386"
     "$I686/fake-client/qvo_client.exe|PE32 executable (console) Intel 80386"
-    "$BUILD/qvo-lcd.exe|PE32+ executable (GUI) x86-64"
-    "$BUILD/fake-client/qvo_client.exe|PE32+ executable (console) x86-64")
+    "$X86_64/qvo-lcd.exe|PE32+ executable (GUI) x86-64"
+    "$X86_64/fake-client/qvo_client.exe|PE32+ executable (console) x86-64")
   local entry file expected seen
   for entry in "${cases[@]}"; do
     file=${entry%%|*} expected=${entry#*|}
@@ -234,7 +274,7 @@ test_formats() {
 test_status_page() {
   windows_frame "$WORK/status.pgm"
   check_frame "no client: the status page equals the Linux build's byte for byte" \
-    "$WORK/status.pgm" "$WORK/ref-status.pgm" same_frame
+    "$WORK/status.pgm" "$REFS/ref-status.pgm" same_frame
 }
 
 # The Linux applet sees the Wine client as a process named qvo_client.exe and reads it.
@@ -247,16 +287,19 @@ test_linux_reads_wine_client() {
     fail "the Wine client's /proc comm is qvo_client.exe" "comm: '$comm'"
   fi
   linux_frame "$WORK/cross.pgm"
-  check_frame "the Linux applet reads the Wine client" "$WORK/cross.pgm" "$WORK/ref-alpha-1.pgm"
+  check_frame "the Linux applet reads the Wine client" "$WORK/cross.pgm" "$REFS/ref-alpha-1.pgm"
 }
 
-# A copy of the applet with the stand-in DLL beside it, as the vendor's SDK is shipped.
-run_with_standin() {  # DIR ENVIRONMENT-ASSIGNMENTS APPLET-OPTIONS...
-  rm -rf "$1"
-  mkdir -p "$1"
-  cp "$BUILD/qvo-lcd.exe" "$BIN/LogitechLcd.dll" "$1/"
-  env $2 timeout 60 "$WINE" "$1/qvo-lcd.exe" --passes 3 "${@:3}"
+# A copy of the applet with a DLL beside it, as the vendor's SDK is shipped. Returns the
+# applet's exit code.
+run_with_dll() {  # DLL DIR ENVIRONMENT-ASSIGNMENTS APPLET-OPTIONS...
+  rm -rf "$2"
+  mkdir -p "$2"
+  cp "$BUILD/qvo-lcd.exe" "$1" "$2/"
+  env $3 timeout 60 "$WINE" "$2/qvo-lcd.exe" --passes 3 "${@:4}"
 }
+
+run_with_standin() { run_with_dll "$BIN/LogitechLcd.dll" "$@"; }
 
 expected_connected_log() {
   echo "LogiLcdInit 1 $APP_NAME"
@@ -309,14 +352,90 @@ test_vendor_dll() {
     "$WORK/auto-unplugged/calls.log" "$(expected_unconnected_log 1)"
 }
 
+# A line on the client's input changes its character while it runs.
+send_to_client() { printf '%s\n' "$2" >"$WORK/$1.in"; }
+
+test_live_change() {
+  send_to_client wa "hp 500"
+  windows_frame "$WORK/alpha-hp500.pgm"
+  check_frame "a live change in the client shows on the next page" \
+    "$WORK/alpha-hp500.pgm" "$REFS/ref-alpha-hp500.pgm"
+  send_to_client wa "hp 300"
+}
+
 test_one_wine_client() {
   start_wine_client wa "${ALPHA[@]}"
   windows_frame "$WORK/alpha-1.pgm"
   check_frame "one Wine client: its stats page equals the Linux build's" \
-    "$WORK/alpha-1.pgm" "$WORK/ref-alpha-1.pgm"
+    "$WORK/alpha-1.pgm" "$REFS/ref-alpha-1.pgm"
   test_linux_reads_wine_client
   test_vendor_dll
+  test_faulty_dlls
+  test_live_change
   stop_client wa
+}
+
+# The running Linux applet (as on a Linux desktop where the game runs under Wine): a Wine
+# client that starts after it is found, and one that ends gives way to the status page.
+test_linux_follows_wine_client() {
+  local frame=$WORK/linux-live.pgm applet
+  rm -f "$frame"
+  "$LINUX/qvo-lcd" --lcd "file:$frame" --passes 900 &
+  applet=$!
+  check "the running Linux applet shows the status page" \
+    wait_for_frame "$frame" "$REFS/ref-status.pgm" 10
+  start_wine_client wa "${ALPHA[@]}"
+  if wait_for_frame "$frame" "$REFS/ref-alpha-1.pgm" 15; then
+    pass "a Wine client started late is found by the Linux applet"
+  else
+    fail_frames "a Wine client started late is found by the Linux applet" "$frame" "$REFS/ref-alpha-1.pgm"
+  fi
+  stop_client wa
+  if wait_for_frame "$frame" "$REFS/ref-status.pgm" 15; then
+    pass "the Wine client ends: the Linux applet shows the status page"
+  else
+    fail_frames "the Wine client ends: the Linux applet shows the status page" "$frame" "$REFS/ref-status.pgm"
+  fi
+  kill -TERM "$applet"
+  wait_for_exit "$applet" 10
+  local code=$?
+  if ((code == 0)); then pass "the Linux applet ends on SIGTERM with exit code 0"; else fail "the Linux applet ends on SIGTERM with exit code 0" "exit code $code"; fi
+}
+
+# DLLs the applet cannot use: it must not crash, and must not call what it cannot call. A
+# DLL with an entry point missing, one exported as data, or one for the other processor is
+# passed over (no call at all). One with stdcall entry points pops its own arguments at 32
+# bits: the applet puts its stack back, sees it after the first call and drops the DLL; at 64
+# bits there is one convention and the DLL works.
+test_faulty_dlls() {
+  local variant dir code other=$X86_64
+  [[ $FLAVOUR == win64 ]] && other=$I686
+  for variant in without-shutdown update-as-data "other processor"; do
+    dir=$WORK/faulty-${variant// /-}
+    if [[ $variant == "other processor" ]]; then
+      run_with_dll "$other/wine-tests/bin/LogitechLcd.dll" "$dir" "" --lcd logitech
+    else
+      run_with_dll "$BIN/$variant/LogitechLcd.dll" "$dir" "" --lcd logitech
+    fi
+    code=$?
+    if ((code == 0)) && [[ ! -e $dir/calls.log && ! -e $dir/frame-1.pgm ]]; then
+      pass "DLL $variant: passed over, no call, exit code 0"
+    else
+      fail "DLL $variant: passed over, no call, exit code 0" "exit code $code" \
+        "calls: $(tr '\n' ';' <"$dir/calls.log" 2>/dev/null)"
+    fi
+  done
+  dir=$WORK/faulty-stdcall
+  run_with_dll "$BIN/stdcall/LogitechLcd.dll" "$dir" "" --lcd logitech
+  code=$?
+  check "DLL with stdcall entry points: the applet ends with exit code 0" [ "$code" = 0 ]
+  if [[ $FLAVOUR == win64 ]]; then
+    check_frame "DLL with stdcall entry points: one convention at 64 bits, the frames arrive" \
+      "$dir/frame-3.pgm" "$WORK/alpha-1.pgm"
+  else
+    check_log "DLL with stdcall entry points: dropped after its first call" "$dir/calls.log" \
+      "LogiLcdInit 1 $APP_NAME"
+  fi
 }
 
 # Which of the two is second in the system's list shows in the frame; the index rules then
@@ -334,13 +453,13 @@ test_two_wine_clients() {
     [[ $shown == alpha ]] && first=bravo
     test_soft_button "$shown" "$first"
     stop_client "w${shown:0:1}"
-    if wait_for_frame "$frame" "$WORK/ref-$first-1.pgm" 10; then
+    if wait_for_frame "$frame" "$REFS/ref-$first-1.pgm" 10; then
       pass "the second client ends: the first is shown as client 1"
     else
-      fail_frames "the second client ends: the first is shown as client 1" "$frame" "$WORK/ref-$first-1.pgm"
+      fail_frames "the second client ends: the first is shown as client 1" "$frame" "$REFS/ref-$first-1.pgm"
     fi
   else
-    fail_frames "$name" "$frame" "$WORK/ref-bravo-2.pgm"
+    fail_frames "$name" "$frame" "$REFS/ref-bravo-2.pgm"
   fi
   test_polite_close
   stop_client wa
@@ -351,7 +470,7 @@ test_two_wine_clients() {
 shows_second_of_two() {
   local name
   for name in alpha bravo; do
-    if same_but_clock "$1" "$WORK/ref-$name-2.pgm"; then echo "$name"; return 0; fi
+    if same_but_clock "$1" "$REFS/ref-$name-2.pgm"; then echo "$name"; return 0; fi
   done
   return 1
 }
@@ -360,8 +479,8 @@ shows_second_of_two() {
 test_soft_button() {  # SECOND-NAME FIRST-NAME
   local dir=$WORK/vendor-button
   run_with_standin "$dir" LOGITECH_STANDIN_PRESSED=0x1 --lcd logitech
-  check_frame "button 1 held: the first page shows client 2" "$dir/frame-1.pgm" "$WORK/ref-$1-2.pgm"
-  check_frame "button 1 held: the next page shows client 1" "$dir/frame-2.pgm" "$WORK/ref-$2-1.pgm"
+  check_frame "button 1 held: the first page shows client 2" "$dir/frame-1.pgm" "$REFS/ref-$1-2.pgm"
+  check_frame "button 1 held: the next page shows client 1" "$dir/frame-2.pgm" "$REFS/ref-$2-1.pgm"
 }
 
 # An applet that runs until it is closed (at most 90 s).
@@ -399,11 +518,11 @@ test_renamed_clients() {
   start_wine_client wb "${BRAVO[@]}"
   windows_frame "$WORK/renamed-beside.pgm"
   check_frame "renamed copies beside a client: only the client is found" \
-    "$WORK/renamed-beside.pgm" "$WORK/ref-bravo-1.pgm"
+    "$WORK/renamed-beside.pgm" "$REFS/ref-bravo-1.pgm"
   stop_client wb
   windows_frame "$WORK/renamed-alone.pgm"
   check_frame "renamed copies alone: no client, the status page" \
-    "$WORK/renamed-alone.pgm" "$WORK/ref-status.pgm" same_frame
+    "$WORK/renamed-alone.pgm" "$REFS/ref-status.pgm" same_frame
   for name in "${keys[@]}"; do stop_client "$name"; done
 }
 
@@ -453,8 +572,8 @@ daemon_shows() {  # PBM REFERENCE-PGM
   [[ $(pbm_art "$1" | without_clock) == "$(frame_art "$2" | without_clock)" ]]
 }
 
-check_daemon_page() {  # NAME
-  local lcd=$SANDBOX_DIR/lcd.pbm ref=$WORK/ref-alpha-1.pgm
+check_daemon_page() {  # NAME [REFERENCE-PGM]
+  local lcd=$SANDBOX_DIR/lcd.pbm ref=${2:-$REFS/ref-alpha-1.pgm}
   if wait_until 15 daemon_shows "$lcd" "$ref"; then
     pass "$1"
   else
@@ -463,6 +582,38 @@ check_daemon_page() {  # NAME
     mapfile -t expected < <(frame_art "$ref")
     fail "$1" "the daemon's LCD:" "${seen[@]}" "expected:" "${expected[@]}"
   fi
+}
+
+# The name of the client the daemon's LCD shows as client 2 of two.
+daemon_shows_second() {
+  local name
+  for name in alpha bravo; do
+    if daemon_shows "$SANDBOX_DIR/lcd.pbm" "$REFS/ref-$name-2.pgm"; then echo "$name"; return 0; fi
+  done
+  return 1
+}
+
+press_keys() {  # BITS
+  printf '%s\n' "$1" >"$SANDBOX_DIR/keys.new" && mv "$SANDBOX_DIR/keys.new" "$SANDBOX_DIR/keys"
+}
+
+# L2 pressed on the keyboard reaches the applet as the daemon's native key word (8 bytes on
+# amd64, whatever the applet's own word size), and steps back to client 1.
+test_daemon_key() {
+  start_wine_client wb "${BRAVO[@]}"
+  local shown first=alpha
+  if ! wait_until 15 daemon_shows_second >/dev/null; then
+    fail "g15daemon: a second client is shown as client 2"
+    stop_client wb
+    return
+  fi
+  shown=$(daemon_shows_second)
+  [[ $shown == alpha ]] && first=bravo
+  press_keys 0x800000
+  sleep 0.5
+  press_keys 0
+  check_daemon_page "g15daemon: L2 steps back to client 1" "$REFS/ref-$first-1.pgm"
+  stop_client wb
 }
 
 sandbox() { timeout 30 "$SOURCE/tests/support/g15daemon-sandbox.sh" "$@" >/dev/null; }
@@ -480,9 +631,10 @@ test_g15daemon() {
   start_wine_client wa "${ALPHA[@]}"
   start_applet "" "$BUILD/qvo-lcd.exe" --lcd g15daemon
   check_daemon_page "--lcd g15daemon: the daemon's LCD shows the stats page"
+  test_daemon_key
   stop_applet
   check "the applet gone, the daemon shows its own screen again" \
-    wait_until 10 eval '! daemon_shows "$SANDBOX_DIR/lcd.pbm" "$WORK/ref-alpha-1.pgm"'
+    wait_until 10 eval '! daemon_shows "$SANDBOX_DIR/lcd.pbm" "$REFS/ref-alpha-1.pgm"'
   # The vendor DLL is there but without an LCD: auto gives the page to the daemon.
   cp "$BUILD/qvo-lcd.exe" "$BIN/LogitechLcd.dll" "$SANDBOX_DIR/auto/"
   start_applet LOGITECH_STANDIN_CONNECTED=0 "$SANDBOX_DIR/auto/qvo-lcd.exe"
@@ -495,23 +647,98 @@ test_g15daemon() {
   SANDBOX_DIR=""
 }
 
-main() {
-  require_builds
-  mkdir -p "$WORK"
-  trap cleanup EXIT
-  test_formats
-  build_helpers
-  make_linux_references
+# The Windows applet has no console, so it refuses the terminal preview before it starts.
+test_refused_terminal() {
+  local errors=$WORK/refused.err code=0
+  timeout 60 "$WINE" "$BUILD/qvo-lcd.exe" --lcd terminal >/dev/null 2>"$errors" || code=$?
+  if ((code == 2)) && grep -q -- "--lcd terminal is not available" "$errors"; then
+    pass "--lcd terminal is refused with exit code 2"
+  else
+    fail "--lcd terminal is refused with exit code 2" "exit code $code: $(head -1 "$errors")"
+  fi
+}
+
+# The gauge texts and bars of a table of ties and large values, as the Linux build makes them.
+test_gauge_texts() {
+  local expected seen difference
+  expected=$("$LINUX/tests/windows/qvo_gauge_texts")
+  seen=$(timeout 60 "$WINE" "$BUILD/tests/windows/qvo_gauge_texts.exe" | tr -d '\r')
+  if [[ -n $expected && $seen == "$expected" ]]; then
+    pass "gauge texts and bars equal the Linux build's ($(wc -l <<<"$expected") cases)"
+  else
+    mapfile -t difference < <(diff <(echo "$expected") <(echo "$seen") | head -20)
+    fail "gauge texts and bars equal the Linux build's" "value maximum text bar (< Linux, > $FLAVOUR):" "${difference[@]}"
+  fi
+}
+
+# Every case for the build of the current flavour, in its own prefix.
+run_cases() {
   prepare_prefix
+  test_refused_terminal
+  test_gauge_texts
   test_status_page
   test_one_wine_client
+  test_linux_follows_wine_client
   test_two_wine_clients
   test_renamed_clients
   test_message_box
   test_g15daemon
+  timeout 20 "$WINESERVER" -k 2>/dev/null
+}
+
+# The 32-bit half needs a kernel that runs 32-bit programs; without one it is skipped, and
+# says so where nobody can miss it.
+can_run_32bit() {
+  local why code
+  why=$("$SOURCE/tests/windows/probe-32bit.sh" "$WINE32")
+  code=$?
+  ((code == 77)) && { SKIPPED_32=$why; return 1; }
+  ((code == 0)) || die "$why"
+}
+
+# The probe itself must tell a program this kernel cannot run from one it can: an ELF for
+# another machine (e_machine patched to ARM) is refused with "Exec format error" anywhere.
+test_probe() {
+  local foreign=$REFS/foreign-machine code
+  cp /bin/true "$foreign"
+  printf '\x28\x00' | dd of="$foreign" bs=1 seek=18 conv=notrunc status=none
+  "$SOURCE/tests/windows/probe-32bit.sh" "$foreign" >/dev/null
+  code=$?
+  check "the 32-bit probe reports a program the kernel refuses as skipped (77)" [ "$code" = 77 ]
+  "$SOURCE/tests/windows/probe-32bit.sh" /bin/true >/dev/null
+  check "the 32-bit probe reports a program the kernel runs as runnable (0)" [ "$?" = 0 ]
+}
+
+report_skipped_32bit() {
   echo
-  echo "$PASSED passed, $FAILED failed"
-  ((FAILED == 0))
+  echo "************************************************************************************"
+  echo "SKIPPED: every [win32] case (the i686 applet and fake client under wine32)."
+  echo "  $SKIPPED_32"
+  echo "  Nothing of the 32-bit build was run; it was only built and its format checked."
+  echo "************************************************************************************"
+}
+
+main() {
+  require_builds
+  mkdir -p "$REFS"
+  trap cleanup EXIT
+  WORK=$REFS
+  test_formats
+  test_probe
+  make_linux_references
+  use_flavour win32 && build_helpers
+  use_flavour win64 && build_helpers
+  run_cases
+  if can_run_32bit; then
+    use_flavour win32
+    run_cases
+  fi
+  FLAVOUR=""
+  [[ -n $SKIPPED_32 ]] && report_skipped_32bit
+  echo
+  echo "$PASSED passed, $FAILED failed${SKIPPED_32:+, the 32-bit cases SKIPPED}"
+  ((FAILED == 0)) || exit 1
+  [[ -z $SKIPPED_32 ]] || exit 77
 }
 
 main

@@ -1,6 +1,7 @@
 # Sourced by the wine scripts: prepare_prefix makes $WINEPREFIX once, with Wine's null
 # display driver (Wine needs a display driver to make windows; there is no display here).
-# Needs WINE, WINESERVER, WINEPREFIX and a die function.
+# Needs WINE, WINESERVER, WINEPREFIX (with WINEARCH=win32 exported for a 32-bit prefix) and a
+# die function.
 prepare_prefix() {
   timeout 20 "$WINESERVER" -k 2>/dev/null
   [[ -f $WINEPREFIX/qvo-ready ]] && return

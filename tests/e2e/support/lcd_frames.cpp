@@ -12,17 +12,11 @@ namespace {
 
 constexpr char kPgmHeader[] = "P5\n160 43\n255\n";
 
-class FixedClock final : public WallClock {
- public:
-  LocalTime Now() const override { return {12, 0, 0}; }
-};
-
 LcdFrame DrawFrame(const AppState& state, PageMode mode) {
   Graphics graphics;
-  const FixedClock clock;
-  AppPages pages(graphics, state, clock);
+  AppPages pages(graphics, state);
   const CanvasHandle canvas = graphics.Canvases().CreateCanvas(kLcdWidth, kLcdHeight, 8);
-  pages.DrawPage(mode, canvas);
+  pages.DrawPage(mode, {12, 0, 0}, canvas);
   LcdBitmap bitmap;
   CanvasToLcdBitmap(graphics.Canvases(), canvas, bitmap);
   return bitmap.pixels;
@@ -50,13 +44,13 @@ std::optional<LcdFrame> ReadPgmFrame(const std::string& path) {
   return frame;
 }
 
-LcdFrame ExpectedStatusFrame() { return DrawFrame(AppState{}, kStatusPage); }
+LcdFrame ExpectedStatusFrame() { return DrawFrame(AppState{}, PageMode::kStatusPage); }
 
 LcdFrame ExpectedStatsFrame(const CharacterStats& stats, int32_t currentClient) {
   AppState state;
   state.stats = stats;
   state.clients.currentClient = currentClient;
-  return DrawFrame(state, kStatsPage);
+  return DrawFrame(state, PageMode::kStatsPage);
 }
 
 bool SameButClock(const LcdFrame& a, const LcdFrame& b) {

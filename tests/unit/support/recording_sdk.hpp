@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lcd/lcd_connection.hpp"
 #include "lcd/sdk/lcd_sdk.hpp"
-#include "render/canvas_store.hpp"
+#include "lcd/lcd_bitmap.hpp"
 
 namespace qvo::test {
 
@@ -152,42 +151,6 @@ class RecordingSdk final : public LcdSdk {
   std::optional<LcdBitmap> lastBitmap_;
   int32_t nextConnection_ = 0x51;
   int32_t nextDevice_ = 0x71;
-};
-
-// Records which page was drawn on which canvas and, when given the client table, which
-// client the page showed. Marks the canvas so that the frame sent can be traced back to it:
-// the pixel (mode + 1, 0) turns white.
-class RecordingPageDrawer final : public PageDrawer {
- public:
-  struct Drawn {
-    PageMode mode;
-    CanvasHandle canvas;
-    int32_t currentClient;  // 0 without a client table
-  };
-  explicit RecordingPageDrawer(CanvasStore& canvases, const ClientTable* clients = nullptr)
-      : canvases_(canvases), clients_(clients) {}
-
-  void DrawPage(PageMode mode, CanvasHandle canvas) override {
-    drawn.push_back({mode, canvas, clients_ ? clients_->currentClient : 0});
-    if (PageCanvas* page = canvases_.Find(canvas)) page->At(MarkColumn(mode), 0) = 255;
-  }
-  static int MarkColumn(PageMode mode) { return static_cast<int>(mode) + 1; }
-  std::vector<PageMode> Modes() const {
-    std::vector<PageMode> modes;
-    for (const Drawn& page : drawn) modes.push_back(page.mode);
-    return modes;
-  }
-  std::vector<int32_t> ShownClients() const {
-    std::vector<int32_t> shown;
-    for (const Drawn& page : drawn) shown.push_back(page.currentClient);
-    return shown;
-  }
-
-  std::vector<Drawn> drawn;
-
- private:
-  CanvasStore& canvases_;
-  const ClientTable* clients_;
 };
 
 }  // namespace qvo::test

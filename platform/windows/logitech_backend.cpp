@@ -1,6 +1,7 @@
-#include "lcd/sdk/logitech_backend.hpp"
+#include "platform/windows/logitech_backend.hpp"
 
 #include "lcd/sdk/lcd_sdk.hpp"
+#include "platform/windows/cdecl_call.hpp"
 
 namespace qvo {
 namespace {
@@ -75,31 +76,31 @@ uint32_t LogitechBackend::OpenScreen(std::string_view appName) {
   CloseScreen();
   if (!Load()) return kLcdServerUnavailable;
   std::wstring name = WideName(appName);
-  if (!init_(name.data(), kMonochromeLcd)) return kLcdServerUnavailable;
+  if (!Call(init_, name.data(), kMonochromeLcd)) return kLcdServerUnavailable;
   screenOpen_ = true;
-  if (isConnected_(kMonochromeLcd)) return kLcdSuccess;
+  if (Call(isConnected_, kMonochromeLcd)) return kLcdSuccess;
   CloseScreen();
   return kNotConnected;
 }
 
 void LogitechBackend::CloseScreen() {
-  if (screenOpen_) shutdown_();
+  if (screenOpen_) Call(shutdown_);
   screenOpen_ = false;
 }
 
 uint32_t LogitechBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
   if (!screenOpen_) return kLcdServiceNotActive;
   frame_ = bitmap.pixels;
-  if (!monoSetBackground_(frame_.data())) return kNotConnected;
-  update_();
-  return kLcdSuccess;
+  if (!Call(monoSetBackground_, frame_.data())) return kNotConnected;
+  Call(update_);
+  return screenOpen_ ? kLcdSuccess : kNotConnected;
 }
 
 uint32_t LogitechBackend::ReadButtons(uint32_t& buttons) {
   if (!screenOpen_) return kLcdServiceNotActive;
   buttons = 0;
   for (uint32_t bit = 0; bit < std::size(kMonoButtons); ++bit) {
-    if (isButtonPressed_(kMonoButtons[bit])) buttons |= 1u << bit;
+    if (Call(isButtonPressed_, kMonoButtons[bit])) buttons |= 1u << bit;
   }
   return kLcdSuccess;
 }
@@ -107,12 +108,31 @@ uint32_t LogitechBackend::ReadButtons(uint32_t& buttons) {
 // The first place whose DLL has every entry point wins.
 bool LogitechBackend::Load() {
   if (dll_.IsLoaded()) return true;
+  if (wrongConvention_) return false;
   for (const std::wstring& path : dllPaths_) {
     dll_ = LoadedLibrary(LoadDll(path));
     if (FindCalls()) return true;
   }
   dll_ = LoadedLibrary();
   return false;
+}
+
+// The call's bool result (false for a void call, and when the DLL is gone).
+template <typename Function, typename... Arguments>
+bool LogitechBackend::Call(Function function, Arguments... arguments) {
+  bool result = false;
+  if (!function) return false;
+  if (CallCdecl(function, result, arguments...)) return result;
+  DropWrongKindOfDll();
+  return false;
+}
+
+// Its calls are of another convention: nothing more is asked of it, not even to shut down.
+void LogitechBackend::DropWrongKindOfDll() {
+  wrongConvention_ = true;
+  screenOpen_ = false;
+  dll_ = LoadedLibrary();
+  FindCalls();
 }
 
 bool LogitechBackend::FindCalls() {

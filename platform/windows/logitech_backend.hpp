@@ -39,6 +39,9 @@ class LogitechBackend final : public LcdBackend {
 
   bool Load();
   bool FindCalls();
+  template <typename Function, typename... Arguments>
+  bool Call(Function function, Arguments... arguments);
+  void DropWrongKindOfDll();
 
   std::vector<std::wstring> dllPaths_;
   LoadedLibrary dll_;
@@ -49,6 +52,7 @@ class LogitechBackend final : public LcdBackend {
   IsButtonPressedCall isButtonPressed_ = nullptr;
   ShutdownCall shutdown_ = nullptr;
   bool screenOpen_ = false;
+  bool wrongConvention_ = false;  // its calls turned out not to be cdecl: never loaded again
   std::array<uint8_t, kLcdPixelCount> frame_{};
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "lcd/sdk/lcd_backend.hpp"
+#include "platform/clock.hpp"
+
+namespace qvo {
+
+// Offers the applet's screen to each LCD manager in turn; the first that opens it keeps it
+// until the connection is dropped. When none answers, asking again waits a few seconds, so
+// that managers that are not there do not slow the passes down.
+class FirstAnsweringBackend final : public LcdBackend {
+ public:
+  static constexpr int64_t kRetryGapMs = 5000;
+
+  explicit FirstAnsweringBackend(std::vector<std::unique_ptr<LcdBackend>> candidates,
+                                 std::function<int64_t()> now = SteadyMilliseconds)
+      : candidates_(std::move(candidates)), now_(std::move(now)) {}
+
+  uint32_t Start() override;
+  void Stop() override;
+  uint32_t OpenScreen(std::string_view appName) override;
+  void CloseScreen() override;
+  uint32_t ShowFrame(const LcdBitmap& bitmap, uint32_t priority) override;
+  uint32_t BringToFront() override;
+  uint32_t ReadButtons(uint32_t& buttons) override;
+
+ private:
+  LcdBackend* Active() const { return started_ ? candidates_[*started_].get() : nullptr; }
+  std::optional<size_t> StartFrom(size_t first);
+
+  std::vector<std::unique_ptr<LcdBackend>> candidates_;
+  std::function<int64_t()> now_;
+  std::optional<size_t> started_;
+  std::optional<int64_t> lastFailure_;
+};
+
+}  // namespace qvo

@@ -1,0 +1,137 @@
+#include "lcd/sdk/first_answering_backend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lcd/sdk/lcd_sdk.hpp"
+#include "support/fake_backend.hpp"
+
+namespace qvo {
+namespace {
+
+using Names = std::vector<std::string>;
+using test::FakeBackend;
+
+// Two fake managers behind the backend, in that order, and a clock the test moves.
+struct TwoManagers {
+  TwoManagers() {
+    auto one = std::make_unique<FakeBackend>();
+    auto two = std::make_unique<FakeBackend>();
+    first = one.get();
+    second = two.get();
+    std::vector<std::unique_ptr<LcdBackend>> candidates;
+    candidates.push_back(std::move(one));
+    candidates.push_back(std::move(two));
+    backend = std::make_unique<FirstAnsweringBackend>(std::move(candidates), [this] { return now; });
+  }
+  void Forget() {
+    first->calls.clear();
+    second->calls.clear();
+  }
+
+  FakeBackend* first = nullptr;
+  FakeBackend* second = nullptr;
+  int64_t now = 1000;
+  std::unique_ptr<FirstAnsweringBackend> backend;
+  LcdBitmap frame;
+};
+
+struct FallbackCase {
+  const char* what;
+  uint32_t firstStart, firstOpen, secondStart, secondOpen;
+  uint32_t start, open, show;  // what the backend answers
+  Names firstCalls, secondCalls;
+};
+
+TEST(FirstAnsweringBackend, TheFirstManagerThatStartsAndOpensTheScreenServesIt) {
+  const FallbackCase cases[] = {
+      {"the first answers", 0, 0, 0, 0, 0, 0, 0, {"start", "open", "show"}, {}},
+      {"the first is not there", 1722, 0, 0, 0, 0, 0, 0, {"start"}, {"start", "open", "show"}},
+      {"the first cannot open the screen", 0, 1062, 0, 0, 0, 0, 0,
+       {"start", "open", "stop"}, {"start", "open", "show"}},
+      {"neither can open it", 0, 1062, 0, 29, 0, 29, 1062,
+       {"start", "open", "stop"}, {"start", "open", "stop"}},
+      {"the first cannot open and the second is not there", 0, 1062, 1722, 0, 0, 1062, 1062,
+       {"start", "open", "stop"}, {"start"}},
+      {"none is there", 1722, 0, 1722, 0, 1722, 1722, 1062, {"start"}, {"start"}},
+  };
+  for (const FallbackCase& c : cases) {
+    TwoManagers managers;
+    managers.first->startResult = c.firstStart;
+    managers.first->openResult = c.firstOpen;
+    managers.second->startResult = c.secondStart;
+    managers.second->openResult = c.secondOpen;
+    FirstAnsweringBackend& backend = *managers.backend;
+
+    EXPECT_EQ(backend.Start(), c.start) << c.what;
+    if (c.start == kLcdSuccess) {
+      EXPECT_EQ(backend.OpenScreen("Applet"), c.open) << c.what;
+    }
+    EXPECT_EQ(backend.ShowFrame(managers.frame, 255), c.show) << c.what;
+
+    EXPECT_EQ(managers.first->calls, c.firstCalls) << c.what;
+    EXPECT_EQ(managers.second->calls, c.secondCalls) << c.what;
+  }
+}
+
+TEST(FirstAnsweringBackend, AfterAFailureNoManagerIsAskedAgainForFiveSeconds) {
+  for (const bool failAtOpen : {false, true}) {
+    SCOPED_TRACE(failAtOpen ? "the screen could not be opened" : "no manager started");
+    TwoManagers managers;
+    FirstAnsweringBackend& backend = *managers.backend;
+    managers.first->startResult = failAtOpen ? 0 : 1722;
+    managers.first->openResult = 1062;
+    managers.second->startResult = 1722;
+    if (failAtOpen) {
+      ASSERT_EQ(backend.Start(), 0u);
+      ASSERT_EQ(backend.OpenScreen("Applet"), 1062u);
+    } else {
+      ASSERT_EQ(backend.Start(), 1722u);
+    }
+    managers.Forget();
+
+    managers.now += FirstAnsweringBackend::kRetryGapMs - 1;
+    EXPECT_EQ(backend.Start(), 1722u);
+    EXPECT_TRUE(managers.first->calls.empty());
+    EXPECT_TRUE(managers.second->calls.empty());
+
+    managers.now += 1;
+    managers.first->startResult = 0;
+    managers.first->openResult = 0;
+    EXPECT_EQ(backend.Start(), 0u);
+    EXPECT_EQ(backend.OpenScreen("Applet"), 0u);
+    EXPECT_EQ(managers.first->calls, (Names{"start", "open"}));
+  }
+}
+
+TEST(FirstAnsweringBackend, StopStopsTheManagerInUseAndLeavesNoneActive) {
+  TwoManagers managers;
+  FirstAnsweringBackend& backend = *managers.backend;
+  managers.first->startResult = 1722;
+  managers.second->buttonWord = 4;
+  ASSERT_EQ(backend.Start(), 0u);
+  ASSERT_EQ(backend.OpenScreen("Applet"), 0u);
+  uint32_t word = 0;
+  EXPECT_EQ(backend.ReadButtons(word), 0u);
+  EXPECT_EQ(word, 4u);
+  managers.Forget();
+
+  backend.Stop();
+  EXPECT_EQ(managers.second->calls, (Names{"stop"}));
+  EXPECT_TRUE(managers.first->calls.empty());
+
+  word = 0;
+  EXPECT_EQ(backend.ReadButtons(word), 1062u);
+  EXPECT_EQ(backend.BringToFront(), 1062u);
+  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), 1062u);
+  backend.CloseScreen();
+  backend.Stop();
+  EXPECT_EQ(word, 0u);
+  EXPECT_EQ(managers.second->calls, (Names{"stop"})) << "nothing reaches a stopped manager";
+}
+
+}  // namespace
+}  // namespace qvo

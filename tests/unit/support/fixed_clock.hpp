@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/clock.hpp"
+
+namespace qvo::test {
+
+// A wall clock that always shows the same time.
+class FixedClock final : public WallClock {
+ public:
+  explicit FixedClock(LocalTime time = {12, 0, 0}) : time_(time) {}
+  LocalTime Now() const override { return time_; }
+
+ private:
+  LocalTime time_;
+};
+
+}  // namespace qvo::test

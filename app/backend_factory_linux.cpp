@@ -3,10 +3,18 @@
 #include "lcd/sdk/g15daemon_backend.hpp"
 #include "lcd/sdk/none_backend.hpp"
 #include "lcd/sdk/terminal_backend.hpp"
+#include "platform/platform_services.hpp"
 #include "platform/process_control.hpp"
 
 namespace qvo {
 namespace {
+
+// The probe below stays quiet; the backend that serves tells the user why it refuses a port.
+std::unique_ptr<LcdBackend> MakeDaemonBackend() {
+  G15DaemonSettings settings;
+  settings.tellUser = TellUser;
+  return std::make_unique<G15DaemonBackend>(std::move(settings));
+}
 
 bool DaemonAnswers() {
   G15DaemonBackend probe;
@@ -18,9 +26,9 @@ bool DaemonAnswers() {
 // Without a daemon or a terminal the daemon backend still serves: it keeps asking every
 // pass, so a daemon started later is found.
 std::unique_ptr<LcdBackend> ChooseAutomatically(SoftButtonKeys* keys) {
-  if (DaemonAnswers()) return std::make_unique<G15DaemonBackend>();
+  if (DaemonAnswers()) return MakeDaemonBackend();
   if (keys && StandardOutputIsTerminal()) return std::make_unique<TerminalBackend>(*keys);
-  return std::make_unique<G15DaemonBackend>();
+  return MakeDaemonBackend();
 }
 
 }  // namespace
@@ -44,13 +52,13 @@ std::unique_ptr<LcdBackend> MakeLcdBackend(const Options& options, SoftButtonKey
   switch (options.lcd) {
     case LcdChoice::kAuto:
       return ChooseAutomatically(keys);
+    case LcdChoice::kFile:
+      return std::make_unique<FileBackend>(options.framePath, TellUser);
     case LcdChoice::kG15Daemon:
-      return std::make_unique<G15DaemonBackend>();
+      return MakeDaemonBackend();
     case LcdChoice::kTerminal:
       if (keys) return std::make_unique<TerminalBackend>(*keys);
       return std::make_unique<NoneBackend>();
-    case LcdChoice::kFile:
-      return std::make_unique<FileBackend>(options.framePath);
     case LcdChoice::kNone:
       return std::make_unique<NoneBackend>();
     case LcdChoice::kVendorDll:

@@ -6,6 +6,8 @@
 #include "lcd/sdk/g15daemon_backend.hpp"
 #include "platform/windows/logitech_backend.hpp"
 #include "lcd/sdk/none_backend.hpp"
+#include "platform/platform_services.hpp"
+#include "platform/tcp_socket.hpp"
 
 namespace qvo {
 namespace {
@@ -39,12 +41,12 @@ std::unique_ptr<LcdBackend> MakeLcdBackend(const Options& options, SoftButtonKey
   switch (options.lcd) {
     case LcdChoice::kAuto:
       return ChooseAutomatically();
+    case LcdChoice::kFile:
+      return std::make_unique<FileBackend>(options.framePath, TellUser);
     case LcdChoice::kG15Daemon:
       return std::make_unique<G15DaemonBackend>();
     case LcdChoice::kVendorDll:
       return std::make_unique<LogitechBackend>();
-    case LcdChoice::kFile:
-      return std::make_unique<FileBackend>(options.framePath);
     case LcdChoice::kNone:
       return std::make_unique<NoneBackend>();
     case LcdChoice::kTerminal:

@@ -111,7 +111,7 @@ void BM_WholePass(benchmark::State& state) {
   FileBackend backend("/tmp/qvo-bench-frame.pgm");
   LcdSdkFront sdk(backend);
   LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(appState.appVersion));
-  LinuxProcessList processes;
+  LinuxProcessList processes("qvo_client.exe");
   ClientScanner scanner(processes);
   LinuxProcessMemory memory;
   NoKeys keyboard;

@@ -42,6 +42,7 @@ if(WIN32)
     platform/windows/process_list_windows.cpp
     platform/windows/process_memory_windows.cpp
     platform/windows/tcp_socket_windows.cpp
+    platform/windows/replace_file_windows.cpp
     platform/windows/logitech_backend.cpp
     app/backend_factory_windows.cpp
   )
@@ -55,7 +56,10 @@ else()
     platform/linux/process_list_linux.cpp
     platform/linux/process_memory_linux.cpp
     platform/linux/terminal_keys_linux.cpp
+    platform/terminal_key_bytes.cpp
     platform/linux/tcp_socket_linux.cpp
+    platform/linux/replace_file_linux.cpp
+    platform/linux/socket_owner_linux.cpp
     platform/linux/platform_services_linux.cpp
     app/backend_factory_linux.cpp
   )

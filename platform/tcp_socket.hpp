@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/clock.hpp"
 
@@ -13,6 +14,12 @@ enum class SocketStatus {
   kRefused,   // nobody listens
   kClosed,    // the peer went away
   kError,
+};
+
+// Whether the program at the other end of a connection may see what the applet sends.
+struct PeerOwnerCheck {
+  bool trusted = true;
+  std::string reason;  // why not, for the user
 };
 
 // A TCP connection to a local service. Every call returns within the time it is given; none
@@ -29,8 +36,15 @@ class TcpSocket {
   virtual SocketStatus SendUrgent(char byte) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // Any local user may listen on a free port: the owner of the far end's socket tells a
+  // system service from a stranger. Where the system does not tell, the peer counts as trusted.
+  virtual PeerOwnerCheck CheckPeerOwner() const = 0;
 };
 
 std::unique_ptr<TcpSocket> MakeTcpSocket();
+
+// Bytes in the unsigned long of a native program on this machine (what a local daemon
+// writes as its key word): 8 on a 64-bit system, 4 on a 32-bit one.
+size_t NativeLongBytes();
 
 }  // namespace qvo

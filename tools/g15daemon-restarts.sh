@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default --target qvo_g15daemon_tests virtual_g15 qvo-lcd fake-client
-build/default/tests/e2e/qvo_g15daemon_tests --gtest_also_run_disabled_tests \
-  --gtest_filter='*TwentyRestarts*'
+tests/support/isolated.sh build/default/tests/e2e/qvo_g15daemon_tests \
+  --gtest_also_run_disabled_tests --gtest_filter='*TwentyRestarts*'

@@ -5,6 +5,8 @@
 # Usage: tools/soak.sh [PASSES] [BUILD_DIR]     (default 1000000, build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Its own namespaces: other clients on the machine stay out of the applet's passes.
+[[ ${QVO_ISOLATED:-} == 1 ]] || exec tests/support/isolated.sh tools/soak.sh "$@"
 passes=${1:-1000000}
 build=${2:-build/default}
 work=$(mktemp -d)

@@ -47,9 +47,11 @@ step "Fuzzing the pages (short run; tools/fuzz.sh runs 10^6 inputs)"
 tools/fuzz.sh 20000
 
 step "Benchmark: draw and convert one stats page"
+# Times differ fourfold between machines of one kind: they are shown, not gated. The gate is
+# the page's instruction count under callgrind, which does not depend on the machine.
 build/default/bench/qvo_bench --benchmark_filter=DrawAndConvert --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_time_unit=us | tee build/default/bench.txt
-awk '$1 ~ /_median$/ { if ($4 > 20) { print "median above 20 us"; exit 1 } }' build/default/bench.txt
+  --benchmark_report_aggregates_only=true --benchmark_time_unit=us
+bench/page-instructions.sh build/default
 
 echo
 if [[ -n $skipped_32bit ]]; then

@@ -1,20 +1,9 @@
 #include "lcd/sdk/file_backend.hpp"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
 namespace qvo {
 namespace {
 
 constexpr uint32_t kWriteFault = 29;  // ERROR_WRITE_FAULT
-
-bool WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -28,26 +17,25 @@ std::string FrameAsPgm(const LcdBitmap& bitmap) {
 uint32_t FileBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
   std::string pgm = FrameAsPgm(bitmap);
   if (pgm == lastWritten_) return 0;
-  const std::filesystem::path target(path_);
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  std::error_code error;
-  if (!WriteWhole(temporary, pgm)) {
-    std::filesystem::remove(temporary, error);
+  const std::string failure = replace_(path_, pgm);
+  if (!failure.empty()) {
+    if (!failing_) Tell("cannot write the LCD frame to " + path_ + ": " + failure + "; trying again every pass");
+    failing_ = true;
     return kWriteFault;
   }
-  std::filesystem::rename(temporary, target, error);
-  if (!error) {
-    lastWritten_ = std::move(pgm);
-    return 0;
-  }
-  std::filesystem::remove(temporary, error);
-  return kWriteFault;
+  if (failing_) Tell("writes the LCD frame to " + path_ + " again");
+  failing_ = false;
+  lastWritten_ = std::move(pgm);
+  return 0;
 }
 
 uint32_t FileBackend::ReadButtons(uint32_t& buttons) {
   buttons = 0;
   return 0;
+}
+
+void FileBackend::Tell(const std::string& message) const {
+  if (tellUser_) tellUser_(message);
 }
 
 }  // namespace qvo

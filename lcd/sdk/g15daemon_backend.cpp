@@ -1,5 +1,6 @@
 #include "lcd/sdk/g15daemon_backend.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -14,8 +15,6 @@ constexpr char kHello[] = "G15 daemon HELLO";
 constexpr size_t kHelloBytes = sizeof kHello - 1;
 constexpr char kPixelBufferScreen[] = "GBUF";
 constexpr int kDaemonL2Bit = 23;
-// The daemon sends its native unsigned long: 8 bytes on the 64-bit systems it runs on.
-constexpr size_t kKeyEventBytes = 8;
 constexpr uint32_t kNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
 
 }  // namespace
@@ -24,13 +23,9 @@ uint32_t SoftButtonsOfDaemonKeys(uint64_t keys) {
   return static_cast<uint32_t>((keys >> kDaemonL2Bit) & 0xF);
 }
 
-G15DaemonBackend::G15DaemonBackend(SocketFactory makeSocket, uint16_t port)
-    : makeSocket_(std::move(makeSocket)), port_(port) {}
+G15DaemonBackend::G15DaemonBackend(G15DaemonSettings settings) : settings_(std::move(settings)) {}
 
-uint32_t G15DaemonBackend::Start() {
-  lastAttempt_ = SteadyMilliseconds();
-  return Handshake() ? kLcdSuccess : kLcdServerUnavailable;
-}
+uint32_t G15DaemonBackend::Start() { return TryConnect() ? kLcdSuccess : kLcdServerUnavailable; }
 
 void G15DaemonBackend::Stop() { Drop(); }
 
@@ -60,28 +55,38 @@ uint32_t G15DaemonBackend::BringToFront() {
 }
 
 uint32_t G15DaemonBackend::ReadButtons(uint32_t& buttons) {
-  if (socket_ && socket_->IsOpen()) {
-    std::array<unsigned char, 256> bytes;
-    size_t received = 0;
-    SocketStatus status;
-    while ((status = socket_->ReceiveAvailable(bytes.data(), bytes.size(), received)) ==
-           SocketStatus::kOk) {
-      TakeKeyBytes(bytes.data(), received);
-    }
-    if (status != SocketStatus::kTimeout) Drop();
-  }
+  if (socket_ && socket_->IsOpen()) DrainKeyBytes();
   // A press released before this read still counts once.
   buttons = heldButtons_ | pressedSinceRead_;
   pressedSinceRead_ = 0;
   return kLcdSuccess;
 }
 
+// A daemon sends a word per key change; more than a few kilobytes a pass is a peer flooding
+// the socket, whose rest waits for the next pass.
+void G15DaemonBackend::DrainKeyBytes() {
+  std::array<unsigned char, 256> bytes;
+  for (size_t taken = 0; taken < kMostKeyBytesPerRead;) {
+    size_t received = 0;
+    const size_t room = std::min(bytes.size(), kMostKeyBytesPerRead - taken);
+    const SocketStatus status = socket_->ReceiveAvailable(bytes.data(), room, received);
+    if (status == SocketStatus::kTimeout) return;
+    if (status != SocketStatus::kOk) {
+      Drop();
+      return;
+    }
+    TakeKeyBytes(bytes.data(), received);
+    taken += received;
+  }
+}
+
 void G15DaemonBackend::TakeKeyBytes(const unsigned char* bytes, size_t count) {
   pendingKeyBytes_.insert(pendingKeyBytes_.end(), bytes, bytes + count);
+  const size_t wordBytes = settings_.keyWordBytes;
   size_t offset = 0;
-  for (; offset + kKeyEventBytes <= pendingKeyBytes_.size(); offset += kKeyEventBytes) {
+  for (; offset + wordBytes <= pendingKeyBytes_.size(); offset += wordBytes) {
     uint64_t keys = 0;
-    for (size_t i = 0; i < kKeyEventBytes; ++i) {
+    for (size_t i = 0; i < wordBytes; ++i) {
       keys |= static_cast<uint64_t>(pendingKeyBytes_[offset + i]) << (8 * i);
     }
     heldButtons_ = SoftButtonsOfDaemonKeys(keys);
@@ -91,11 +96,13 @@ void G15DaemonBackend::TakeKeyBytes(const unsigned char* bytes, size_t count) {
                          pendingKeyBytes_.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
+// Whose the listener is, is asked before anything is sent, even the screen request.
 bool G15DaemonBackend::Handshake() {
   Drop();
-  socket_ = makeSocket_();
+  socket_ = settings_.makeSocket();
   char hello[kHelloBytes];
-  const bool ok = socket_->Connect(port_, kTimeoutMs) == SocketStatus::kOk &&
+  const bool ok = socket_->Connect(settings_.port, kTimeoutMs) == SocketStatus::kOk &&
+                  PeerMayListen() &&
                   socket_->ReceiveExact(hello, kHelloBytes, kTimeoutMs) == SocketStatus::kOk &&
                   std::memcmp(hello, kHello, kHelloBytes) == 0 &&
                   socket_->SendAll(kPixelBufferScreen, 4, kTimeoutMs) == SocketStatus::kOk;
@@ -103,12 +110,33 @@ bool G15DaemonBackend::Handshake() {
   return ok;
 }
 
-bool G15DaemonBackend::EnsureConnected() {
-  if (socket_ && socket_->IsOpen()) return true;
+bool G15DaemonBackend::PeerMayListen() {
+  const PeerOwnerCheck check = socket_->CheckPeerOwner();
+  if (check.trusted) {
+    refusalTold_ = false;
+    return true;
+  }
+  if (!refusalTold_) {
+    settings_.tellUser("not showing pages on the LCD daemon's port: " + check.reason +
+                       ". A stranger could read the character's values there.");
+    refusalTold_ = true;
+  }
+  return false;
+}
+
+// The first connection waits its turn as a reconnection does: a listener that never greets
+// costs its timeout at most once a second.
+bool G15DaemonBackend::TryConnect() {
   const int64_t now = SteadyMilliseconds();
-  if (now - lastAttempt_ < kReconnectIntervalMs) return false;
+  if (attempted_ && now - lastAttempt_ < kReconnectIntervalMs) return false;
+  attempted_ = true;
   lastAttempt_ = now;
   return Handshake();
+}
+
+bool G15DaemonBackend::EnsureConnected() {
+  if (socket_ && socket_->IsOpen()) return true;
+  return TryConnect();
 }
 
 void G15DaemonBackend::Drop() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lcd/sdk/lcd_backend.hpp"
@@ -11,13 +12,22 @@ namespace qvo {
 // The g15daemon LCD manager, spoken to directly: a pixel-buffer screen on 127.0.0.1:15550.
 // When the daemon goes away the backend keeps its screen and reconnects behind it, at most
 // once a second, so pages come back when the daemon does. No call waits more than 200 ms.
+//
+// Whoever listens on the port may be a stranger: the backend sends nothing to a listener the
+// system names as another user's, and reads a bounded number of bytes a pass, so a peer that
+// floods it cannot hold the loop.
+struct G15DaemonSettings {
+  std::function<std::unique_ptr<TcpSocket>()> makeSocket = MakeTcpSocket;
+  uint16_t port = 15550;
+  size_t keyWordBytes = NativeLongBytes();  // the daemon's unsigned long
+  std::function<void(const std::string&)> tellUser = [](const std::string&) {};
+};
+
 class G15DaemonBackend final : public LcdBackend {
  public:
-  using SocketFactory = std::function<std::unique_ptr<TcpSocket>()>;
-  static constexpr uint16_t kDefaultPort = 15550;
+  static constexpr size_t kMostKeyBytesPerRead = 4096;
 
-  explicit G15DaemonBackend(SocketFactory makeSocket = MakeTcpSocket,
-                            uint16_t port = kDefaultPort);
+  explicit G15DaemonBackend(G15DaemonSettings settings = {});
 
   uint32_t Start() override;
   void Stop() override;
@@ -29,15 +39,19 @@ class G15DaemonBackend final : public LcdBackend {
 
  private:
   bool Handshake();
+  bool PeerMayListen();
+  bool TryConnect();
   bool EnsureConnected();
+  void DrainKeyBytes();
   void Drop();
   void TakeKeyBytes(const unsigned char* bytes, size_t count);
 
-  SocketFactory makeSocket_;
-  uint16_t port_;
+  G15DaemonSettings settings_;
   std::unique_ptr<TcpSocket> socket_;
   bool screenOpen_ = false;
+  bool attempted_ = false;
   int64_t lastAttempt_ = 0;
+  bool refusalTold_ = false;
   std::vector<unsigned char> pendingKeyBytes_;
   uint32_t heldButtons_ = 0;
   uint32_t pressedSinceRead_ = 0;

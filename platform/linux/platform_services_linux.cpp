@@ -7,10 +7,23 @@
 
 namespace qvo {
 
-// The process list needs no name: the scan compares each process's task name.
-PlatformStart StartPlatform(std::string_view) {
+namespace {
+
+// Found, but the kernel's rules forbid reading it: left out of the clients.
+std::string UnreadableClientAdvice(int32_t pid) {
+  return "process " + std::to_string(pid) +
+         " is named like the game client, but its memory may not be read (another user's "
+         "process, or the kernel's ptrace rules forbid it): it is not shown. If it is your "
+         "game, allow reading it: sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd), or run "
+         "the applet as the game's user (see README, 'Linux permissions').";
+}
+
+}  // namespace
+
+PlatformStart StartPlatform(std::string_view clientExecutable) {
   PlatformServices services;
-  services.processes = std::make_unique<LinuxProcessList>();
+  services.processes = std::make_unique<LinuxProcessList>(
+      std::string(clientExecutable), [](int32_t pid) { TellUser(UnreadableClientAdvice(pid)); });
   services.memory = std::make_unique<LinuxProcessMemory>();
   auto keys = std::make_unique<TerminalKeys>();
   services.softButtonKeys = keys.get();

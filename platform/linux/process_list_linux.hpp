@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <set>
 #include <unordered_map>
 
 #include "platform/process_list.hpp"
@@ -11,10 +13,19 @@ namespace qvo {
 // The name files stay open from pass to pass and are read afresh each time: one system call
 // a process instead of three. A file belongs to the process it was opened for, so once that
 // process is gone it fails to read and is opened again for whatever process has the number
-// now; files of numbers no longer listed are closed at the next listing.
+// now; files of numbers no longer listed are closed at the next listing. How many stay open
+// follows the open-file limit, with descriptors kept in reserve for the LCD and the rest.
+//
+// A name is no proof: any process may call itself the client. A client whose memory this
+// program may not read (another user's, say) is no client: its name comes back empty, and
+// the user is told once which process it is.
 class LinuxProcessList final : public ProcessList {
  public:
-  LinuxProcessList();
+  using UnreadableClientTeller = std::function<void(int32_t pid)>;
+
+  // clientExecutable: the name whose processes must be readable to count.
+  explicit LinuxProcessList(std::string clientExecutable,
+                            UnreadableClientTeller tellUnreadable = {});
   ~LinuxProcessList() override;
   LinuxProcessList(const LinuxProcessList&) = delete;
   LinuxProcessList& operator=(const LinuxProcessList&) = delete;
@@ -23,13 +34,19 @@ class LinuxProcessList final : public ProcessList {
   std::string ProcessName(int32_t pid) override;
 
   size_t OpenNameFiles() const { return nameFiles_.size(); }
+  size_t MostOpenNameFiles() const { return mostOpenNameFiles_; }
 
  private:
   int OpenNameFile(int32_t pid) const;
   void CloseUnlisted(const std::vector<int32_t>& ids);
+  std::string ReadableClientOnly(int32_t pid, std::string name);
 
+  std::string clientExecutable_;
+  UnreadableClientTeller tellUnreadable_;
+  size_t mostOpenNameFiles_;
   int procFd_ = -1;
   std::unordered_map<int32_t, int> nameFiles_;
+  std::set<int32_t> toldUnreadable_;
 };
 
 }  // namespace qvo

@@ -6,10 +6,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/linux/socket_owner_linux.hpp"
 #include "platform/tcp_socket.hpp"
 
 namespace qvo {
@@ -26,6 +29,7 @@ class LinuxTcpSocket final : public TcpSocket {
   SocketStatus SendUrgent(char byte) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
+  PeerOwnerCheck CheckPeerOwner() const override;
 
  private:
   SocketStatus Wait(short events, int64_t deadline) const;
@@ -117,6 +121,18 @@ SocketStatus LinuxTcpSocket::SendUrgent(char byte) {
   return StatusOf(errno);
 }
 
+uint16_t PortOf(const sockaddr_in& address) { return ntohs(address.sin_port); }
+
+PeerOwnerCheck LinuxTcpSocket::CheckPeerOwner() const {
+  sockaddr_in own{}, peer{};
+  socklen_t ownLength = sizeof own, peerLength = sizeof peer;
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
+      getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+    return {false, "cannot tell who listens: the connection has no ends"};
+  }
+  return CheckLoopbackPeer(PortOf(own), PortOf(peer));
+}
+
 void LinuxTcpSocket::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
@@ -125,5 +141,15 @@ void LinuxTcpSocket::Close() {
 }  // namespace
 
 std::unique_ptr<TcpSocket> MakeTcpSocket() { return std::make_unique<LinuxTcpSocket>(); }
+
+// The kernel's machine name: a 32-bit program on a 64-bit kernel still talks to a 64-bit daemon.
+size_t NativeLongBytes() {
+  utsname system{};
+  if (uname(&system) != 0) return sizeof(unsigned long);
+  const bool wide = std::strstr(system.machine, "64") != nullptr ||
+                    std::strcmp(system.machine, "s390x") == 0 ||
+                    std::strcmp(system.machine, "alpha") == 0;
+  return wide ? 8 : 4;
+}
 
 }  // namespace qvo

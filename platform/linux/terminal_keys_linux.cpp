@@ -1,42 +1,82 @@
 #include "platform/linux/terminal_keys_linux.hpp"
 
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
-namespace qvo {
+#include <string_view>
 
-TerminalKeys::TerminalKeys() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-  termios raw = saved_;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+#include "platform/terminal_key_bytes.hpp"
+
+namespace qvo {
+namespace {
+
+// Shared with the Ctrl-Z handler, which must give the user's modes back before the stop:
+// a signal handler reaches no object.
+termios userModes{};
+volatile sig_atomic_t keyModesSet = 0;
+
+void GiveModesBack() {
+  if (keyModesSet) tcsetattr(STDIN_FILENO, TCSANOW, &userModes);
+  keyModesSet = 0;
+}
+
+// Only async-signal-safe calls. The applet stops here and carries on from here on SIGCONT.
+void OnTerminalStop(int) {
+  GiveModesBack();
+  kill(getpid(), SIGSTOP);
+}
+
+bool InForeground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// Ctrl-Z waits until the modes are taken and known to be, so that it gives them back.
+void TakeKeyModes() {
+  if (keyModesSet) return;
+  sigset_t stop, before;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, &before);
+  if (tcgetattr(STDIN_FILENO, &userModes) == 0) {
+    termios keys = userModes;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keys.c_cc[VMIN] = 0;
+    keys.c_cc[VTIME] = 0;
+    keyModesSet = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void CatchTerminalStop() {
+  struct sigaction action {};
+  action.sa_handler = OnTerminalStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+}  // namespace
+
+TerminalKeys::TerminalKeys() : isTerminal_(isatty(STDIN_FILENO) == 1) {
+  if (isTerminal_) CatchTerminalStop();
 }
 
 TerminalKeys::~TerminalKeys() {
-  if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  if (isTerminal_ && InForeground()) GiveModesBack();
 }
 
 bool TerminalKeys::PollKeyboard() {
   escapeDown_ = false;
-  if (!active_) return false;
+  if (!isTerminal_ || !InForeground()) return false;
+  TakeKeyModes();
+  if (!keyModesSet) return false;
   char bytes[64];
-  long count = 0;
-  while ((count = read(STDIN_FILENO, bytes, sizeof bytes)) > 0) TakeBytes(bytes, count);
-  return true;
-}
-
-// A lone Escape byte is the key; Escape followed by more bytes is a cursor or function key.
-void TerminalKeys::TakeBytes(const char* bytes, long count) {
-  for (long i = 0; i < count; ++i) {
-    const char byte = bytes[i];
-    if (byte == '\x1b') {
-      if (i + 1 == count) escapeDown_ = true;
-      else i = count;  // the rest of this read is the sequence
-    } else if (byte >= '1' && byte <= '4') {
-      buttons_ |= 1u << (byte - '1');
-    }
+  ssize_t count = 0;
+  while ((count = read(STDIN_FILENO, bytes, sizeof bytes)) > 0) {
+    const TerminalKeyPresses presses = ParseTerminalKeys(std::string_view(bytes, static_cast<size_t>(count)));
+    escapeDown_ = escapeDown_ || presses.escape;
+    buttons_ |= presses.buttons;
   }
+  return true;
 }
 
 bool TerminalKeys::IsKeyDown(int scanCode) const {

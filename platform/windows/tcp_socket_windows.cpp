@@ -54,6 +54,8 @@ class WindowsTcpSocket final : public TcpSocket {
   SocketStatus SendUrgent(char byte) override;
   void Close() override;
   bool IsOpen() const override { return socket_ != INVALID_SOCKET; }
+  // Windows has no cheap, documented way to name the owner of a loopback listener: not checked.
+  PeerOwnerCheck CheckPeerOwner() const override { return {}; }
 
  private:
   SocketStatus Wait(Readiness readiness, int64_t deadline) const;
@@ -177,5 +179,16 @@ void WindowsTcpSocket::Close() {
 }  // namespace
 
 std::unique_ptr<TcpSocket> MakeTcpSocket() { return std::make_unique<WindowsTcpSocket>(); }
+
+// A daemon on this machine is a 64-bit program on 64-bit Windows (under Cygwin or WSL its
+// unsigned long is 8 bytes), whatever this build's own width.
+size_t NativeLongBytes() {
+#ifdef _WIN64
+  return 8;
+#else
+  BOOL underWow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &underWow64) && underWow64 ? 8 : 4;
+#endif
+}
 
 }  // namespace qvo

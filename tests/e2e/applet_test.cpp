@@ -142,9 +142,9 @@ TEST_F(AppletTest, StopSignalsEndTheAppletCleanlyWithinAPass) {
 namespace qvo::e2e {
 namespace {
 
-// A client of another user may not be read: the user is told once, with the remedy, and the
-// page goes on with the values it has.
-TEST_F(AppletTest, AClientThatMayNotBeReadIsReportedOnceAndTheStatsPageStays) {
+// A client of another user may not be read: it is no client, and the user is told once,
+// with the remedy.
+TEST_F(AppletTest, AClientThatMayNotBeReadIsReportedOnceAndNotShown) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the applet as another user";
   const std::string applet = dir_ + "/qvo-lcd";
   std::filesystem::copy_file(QVO_APPLET_PATH, applet);
@@ -163,7 +163,7 @@ TEST_F(AppletTest, AClientThatMayNotBeReadIsReportedOnceAndTheStatsPageStays) {
   EXPECT_EQ(reports, 1);
   const auto frame = ReadPgmFrame(framePath_);
   ASSERT_TRUE(frame.has_value());
-  EXPECT_TRUE(SameButClock(*frame, ExpectedStatsFrame(CharacterStats{}, 1))) << FrameArt(*frame);
+  EXPECT_EQ(FrameArt(*frame), FrameArt(ExpectedStatusFrame()));
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kL2Key = 1u << 23;
 constexpr uint32_t kL3Key = 1u << 24;
 // The daemon draws nothing but its splash for its first ~2 s, so the first page after a
-// start takes that long whenever the client connects.
-constexpr auto kFirstPageTimeout = 5s;
+// start takes that long whenever the client connects; on a busy machine (two runs of the
+// suite at once) more than 5 s were seen. Waits end as soon as the page shows.
+constexpr auto kFirstPageTimeout = 15s;
 
 // What the fake client holds when given no options.
 CharacterStats FakeDefaults(const std::string& name) {

@@ -8,8 +8,12 @@ session="qvo-preview-$$"
 work=$(mktemp -d)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
+# A tmux server of this test's own: the applet must run in this test's namespaces
+# (isolated.sh), not in a server that another run or the user started.
+tmux() { command tmux -L "$session" "$@"; }
+
 cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux kill-server 2>/dev/null || true
   for pid in $(cat "$work"/*.pid 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -49,8 +53,10 @@ start_client() {
   fail "fake client $1 did not start"
 }
 
-tmux -u new-session -d -s "$session" -x 100 -y 30 \
-  "$applet --lcd terminal; echo EXIT=\$? AT=\$(date +%s%N); stty -a; sleep 600"
+# The end time from bash's clock, not from a process started after the applet: on a busy
+# machine starting one can take longer than the applet takes to end.
+tmux -u new-session -d -s "$session" -x 100 -y 30 bash -c \
+  '"$1" --lcd terminal; echo "EXIT=$? AT=${EPOCHREALTIME/./}"; stty -a; sleep 600' preview "$applet"
 wait_for_text "Quorvane G15 Applet V0.27 by Tovrik"
 wait_for_text "Esc quit"
 wait_for_art status
@@ -68,13 +74,17 @@ tmux send-keys -t "$session" 2
 wait_for_art stats Beta 2
 echo "ok: keys 1 and 2 step between the clients"
 
-sent=$(date +%s%N)
+# From the moment the key is in the terminal: the tmux server has written it when send-keys
+# returns. Starting the tmux client before that is not the applet's time.
 tmux send-keys -t "$session" Escape
+sent=${EPOCHREALTIME/./}
 wait_for_text "EXIT=0"
 ended=$(tmux capture-pane -p -t "$session" -S -50 | sed -n 's/.*EXIT=0 AT=\([0-9]*\).*/\1/p')
-ended_ms=$(( (ended - sent) / 1000000 ))
-# At most a pass, its 100 ms wait, another pass and wait, and the end sequence.
-(( ended_ms <= 300 )) || fail "Escape took ${ended_ms} ms to end the applet"
+ended_ms=$(( (ended - sent) / 1000 ))
+# At most a pass, its 100 ms wait, another pass and wait, and the end sequence: ~200 ms,
+# 170-260 ms seen on a busy machine. 500 ms leaves room for a machine four times slower and
+# still fails an end that hangs or waits on a timeout of half a second.
+(( ended_ms <= 500 )) || fail "Escape took ${ended_ms} ms to end the applet"
 screen=$(tmux capture-pane -p -t "$session" -S -50)
 grep -qE '(^|[ ;])icanon' <<<"$screen" || fail "canonical mode not restored"
 grep -qE '(^|[ ;])echo( |;|$)' <<<"$screen" || fail "echo not restored"

@@ -54,7 +54,7 @@ std::string NameWithin(LinuxProcessList& processes, pid_t pid, const std::string
 }
 
 TEST(LinuxProcessList, ListsRunningProcessesInNumberOrderWithTheirTaskNames) {
-  LinuxProcessList processes;
+  LinuxProcessList processes("qvo_client.exe");
   RenamingChild child;
   std::vector<int32_t> ids;
   processes.EnumerateProcesses(ids);
@@ -67,7 +67,7 @@ TEST(LinuxProcessList, ListsRunningProcessesInNumberOrderWithTheirTaskNames) {
 }
 
 TEST(LinuxProcessList, ANameIsReadAfreshInEveryScan) {
-  LinuxProcessList processes;
+  LinuxProcessList processes("qvo_client.exe");
   RenamingChild child;
   ASSERT_EQ(NameWithin(processes, child.Pid(), "first-name"), "first-name");
   child.Rename();
@@ -75,7 +75,7 @@ TEST(LinuxProcessList, ANameIsReadAfreshInEveryScan) {
 }
 
 TEST(LinuxProcessList, AnEndedProcessHasNoNameAndItsNameFileIsClosedAtTheNextListing) {
-  LinuxProcessList processes;
+  LinuxProcessList processes("qvo_client.exe");
   RenamingChild child;
   const pid_t pid = child.Pid();
   ASSERT_EQ(NameWithin(processes, pid, "first-name"), "first-name");
@@ -90,7 +90,7 @@ TEST(LinuxProcessList, AnEndedProcessHasNoNameAndItsNameFileIsClosedAtTheNextLis
 }
 
 TEST(LinuxProcessList, KeepsNoMoreNameFilesThanThereAreProcesses) {
-  LinuxProcessList processes;
+  LinuxProcessList processes("qvo_client.exe");
   std::vector<int32_t> ids;
   for (int scan = 0; scan < 3; ++scan) {
     processes.EnumerateProcesses(ids);

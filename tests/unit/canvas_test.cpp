@@ -49,6 +49,18 @@ Art ArtWith(char background, const Art& patch, int left, int top) {
   return art;
 }
 
+// The shortest of `tries` timings of `work`.
+std::chrono::nanoseconds FastestOf(int tries, const std::function<void()>& work) {
+  auto fastest = std::chrono::nanoseconds::max();
+  for (int i = 0; i < tries; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    work();
+    fastest = std::min(fastest, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - started));
+  }
+  return fastest;
+}
+
 class CanvasTest : public ::testing::Test {
  protected:
   Art Picture() const { return CanvasArt(canvases, canvas); }
@@ -352,11 +364,23 @@ TEST_F(CanvasTest, DiagonalLinesCoverTheirStepsAndHugeOnesAreClippedQuickly) {
     for (const auto& [px, py] : c.black) expected[static_cast<size_t>(py)][static_cast<size_t>(px)] = kB;
     EXPECT_TRUE(CanvasMatchesArt(canvases, canvas, expected)) << c.x << "," << c.y << " by " << c.dx << "," << c.dy;
   }
+  // Against lines across the canvas, timed in the same run: clipped, a huge line costs about
+  // as much; unclipped, its 2^31 steps would cost millions of times more.
   BeginOnWhite(0);
-  const auto started = std::chrono::steady_clock::now();
-  graphics.DrawLine(0, 0, INT_MAX, INT_MAX - 1, kBlack);
-  graphics.DrawLine(159, 42, -INT_MAX, INT_MIN + 2, kBlack);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+  const auto acrossTheCanvas = FastestOf(5, [&] {
+    graphics.DrawLine(0, 0, 160, 43, kBlack);
+    graphics.DrawLine(159, 42, -160, -43, kBlack);
+  });
+  BeginOnWhite(0);
+  const auto drawHugeLines = [&] {
+    graphics.DrawLine(0, 0, INT_MAX, INT_MAX - 1, kBlack);
+    graphics.DrawLine(159, 42, -INT_MAX, INT_MIN + 2, kBlack);
+  };
+  const auto limit = 1000 * acrossTheCanvas;
+  auto huge = FastestOf(1, drawHugeLines);
+  // A busy machine can stop the test in any one try: a few more before calling it slow.
+  for (int retry = 0; retry < 4 && huge >= limit; ++retry) huge = std::min(huge, FastestOf(1, drawHugeLines));
+  EXPECT_LT(huge, limit) << huge.count() << " ns against " << acrossTheCanvas.count() << " ns across the canvas";
   // Integer steps of a slope just under 1: (k, k - 1) after the start.
   for (const auto& [px, py] : std::vector<std::pair<int, int>>{{0, 0}, {42, 41}, {159, 42}, {158, 42}}) {
     EXPECT_EQ(canvases.Find(canvas)->At(px, py), 0) << px << "," << py;

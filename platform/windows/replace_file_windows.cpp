@@ -1,0 +1,63 @@
+#include "platform/windows/win32.hpp"
+
+#include <cstdio>
+
+#include "platform/replace_file.hpp"
+
+namespace qvo {
+namespace {
+
+constexpr int kMostNameAttempts = 16;
+
+std::string Failure(const char* step, DWORD error) {
+  return std::string(step) + ": Windows error " + std::to_string(error);
+}
+
+// CREATE_NEW fails on any name already taken (a link included) instead of opening it.
+HANDLE CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%lu-%u-%08llx.tmp", GetCurrentProcessId(), counter++,
+                  static_cast<unsigned long long>(GetTickCount64()));
+    temporary = path + suffix;
+    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  std::string temporary;
+  const HANDLE file = CreateTemporaryBeside(path, temporary);
+  if (file == INVALID_HANDLE_VALUE) return Failure("cannot create a file beside it", GetLastError());
+  const bool written = WriteAll(file, bytes);
+  const DWORD writeError = GetLastError();
+  const bool closed = CloseHandle(file) != 0;
+  std::string failure;
+  if (!written || !closed) {
+    failure = Failure("cannot write", written ? GetLastError() : writeError);
+  } else if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    failure = Failure("cannot replace it", GetLastError());
+  }
+  if (!failure.empty()) DeleteFileA(temporary.c_str());  // our own file: made with CREATE_NEW
+  return failure;
+}
+
+}  // namespace qvo

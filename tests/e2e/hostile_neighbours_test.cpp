@@ -1,0 +1,153 @@
+// The applet beside other users' processes and a stranger on the LCD daemon's port. Runs in
+// namespaces of its own (tests/support/isolated.sh): it owns port 15550 and sees only its
+// own processes, listed in the order they were started.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/support/child_process.hpp"
+#include "tests/e2e/support/lcd_frames.hpp"
+
+namespace qvo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kStranger = "12345";   // a user that is neither root nor the daemon's
+constexpr const char* kOtherUser = "65534";  // nobody
+
+CharacterStats FakeDefaults(const std::string& name) {
+  return {name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
+}
+
+std::vector<std::string> AsUser(const char* uid, std::vector<std::string> command) {
+  command.insert(command.begin(), {"/usr/bin/setpriv", std::string("--reuid=") + uid,
+                                   std::string("--regid=") + uid, "--clear-groups",
+                                   "--inh-caps=-all"});
+  return command;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class HostileNeighbours : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run processes as other users";
+    char pattern[] = "/tmp/qvo-hostile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    framePath_ = dir_ + "/lcd.pgm";
+    errorPath_ = dir_ + "/stderr.txt";
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  std::unique_ptr<ChildProcess> StartClient(std::vector<std::string> command) {
+    auto client = std::make_unique<ChildProcess>(command);
+    EXPECT_EQ(client->ReadLine(5s), "ready") << "the fake client did not start";
+    return client;
+  }
+
+  // The applet with its standard error in a file; shell is run before it (ulimit, say).
+  std::unique_ptr<ChildProcess> StartApplet(const std::string& shell, std::vector<std::string> command) {
+    std::string script = shell + "; exec \"$@\" 2>\"$0\"";
+    command.insert(command.begin(), {"/bin/sh", "-c", script, errorPath_});
+    return std::make_unique<ChildProcess>(command);
+  }
+
+  std::string Errors() const {
+    std::ifstream in(errorPath_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  bool ShowsWithin(const LcdFrame& expected, std::chrono::milliseconds timeout) {
+    return WaitForFrame(framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); },
+                        timeout).matched;
+  }
+
+  std::string dir_, framePath_, errorPath_;
+};
+
+// The applet runs as a user of its own: root could read every client.
+TEST_F(HostileNeighbours, AnotherUsersClientIsNeverShownAndTheReadableOneStays) {
+  auto mine = StartClient(AsUser(kStranger, {QVO_FAKE_CLIENT_PATH, "--name", "Mine"}));
+  auto applet = StartApplet(":", AsUser(kStranger, {QVO_APPLET_PATH, "--lcd", "file:" + framePath_}));
+  const LcdFrame minePage = ExpectedStatsFrame(FakeDefaults("Mine"), 1);
+  ASSERT_TRUE(ShowsWithin(minePage, 5s));
+
+  auto theirs = StartClient(AsUser(kOtherUser, {QVO_FAKE_CLIENT_PATH, "--name", "Theirs"}));
+  for (const auto end = Clock::now() + 1500ms; Clock::now() < end;) {
+    const auto frame = ReadPgmFrame(framePath_);
+    ASSERT_TRUE(frame && SameButClock(*frame, minePage)) << (frame ? FrameArt(*frame) : "no frame");
+    std::this_thread::sleep_for(50ms);
+  }
+  applet->Signal(SIGTERM);
+  EXPECT_EQ(applet->Wait(2s), 0);
+  const std::string errors = Errors();
+  EXPECT_EQ(Count(errors, "process " + std::to_string(theirs->Pid()) + " is named like"), 1u) << errors;
+  EXPECT_EQ(Count(errors, "qvo-lcd:"), 1u) << errors;
+}
+
+// 300 idle processes under a limit of 64 descriptors, the client started last.
+TEST_F(HostileNeighbours, ALowOpenFileLimitStillFindsAClientListedLastAndWritesFrames) {
+  ChildProcess crowd({"/bin/sh", "-c", "for i in $(seq 300); do sleep 600 & done; echo ready; wait"});
+  ASSERT_EQ(crowd.ReadLine(30s), "ready");
+  auto last = StartClient({QVO_FAKE_CLIENT_PATH, "--name", "Lastone"});
+  auto applet = StartApplet("ulimit -n 64", {QVO_APPLET_PATH, "--lcd", "file:" + framePath_});
+  EXPECT_TRUE(ShowsWithin(ExpectedStatsFrame(FakeDefaults("Lastone"), 1), 5s)) << Errors();
+  applet->Signal(SIGTERM);
+  EXPECT_EQ(applet->Wait(2s), 0);
+  EXPECT_EQ(Errors(), "");
+  crowd.Signal(SIGKILL);
+}
+
+TEST_F(HostileNeighbours, AFloodingListenerNeitherSlowsThePassesNorDelaysTheEnd) {
+  ChildProcess listener({QVO_HOSTILE_LISTENER_PATH, "flood"});
+  ASSERT_EQ(listener.ReadLine(5s), "listening");
+  // 20 passes at 100 ms are two seconds; a pass held by the flood never ends.
+  auto counted = StartApplet(":", {QVO_APPLET_PATH, "--lcd", "g15daemon", "--passes", "20"});
+  EXPECT_EQ(counted->Wait(8s), 0) << "20 passes did not end within 8 s";
+
+  auto endless = StartApplet(":", {QVO_APPLET_PATH, "--lcd", "g15daemon"});
+  std::this_thread::sleep_for(1s);
+  const auto signalled = Clock::now();
+  endless->Signal(SIGTERM);
+  EXPECT_EQ(endless->Wait(2s), 0);
+  EXPECT_LT(Clock::now() - signalled, 300ms);
+  listener.Signal(SIGKILL);
+}
+
+TEST_F(HostileNeighbours, AStrangersListenerGetsNoFrameAndTheUserIsToldOnce) {
+  ChildProcess listener(AsUser(kStranger, {QVO_HOSTILE_LISTENER_PATH, "count"}));
+  ASSERT_EQ(listener.ReadLine(5s), "listening");
+  auto applet = StartApplet(":", {QVO_APPLET_PATH, "--lcd", "g15daemon", "--passes", "25"});
+  EXPECT_EQ(applet->Wait(10s), 0);
+  int connections = 0;
+  while (const auto line = listener.ReadLine(500ms)) {
+    EXPECT_EQ(*line, "received 0");
+    ++connections;
+  }
+  EXPECT_GE(connections, 2) << "the applet kept looking once a second";
+  const std::string errors = Errors();
+  EXPECT_EQ(Count(errors, "user " + std::string(kStranger)), 1u) << errors;
+  listener.Signal(SIGKILL);
+}
+
+}  // namespace
+}  // namespace qvo::e2e

@@ -5,6 +5,7 @@
 
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
+#include "app/page_key.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_connection.hpp"
 #include "platform/clock.hpp"
@@ -39,6 +40,9 @@ inline constexpr int kPassMilliseconds = 100;
 class MainLoop {
  public:
   MainLoop(AppState& state, const LoopParts& parts) : state_(state), parts_(parts) {}
+  ~MainLoop();
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
 
   // One pass without its wait: scan, read, draw, show, step.
   void RunPass();
@@ -47,10 +51,12 @@ class MainLoop {
 
  private:
   void ReadShownCharacter(int32_t pid);
-  CanvasHandle DrawPage(PageMode mode);
+  CanvasHandle PageToShow(PageMode mode);
 
   AppState& state_;
   LoopParts parts_;
+  CanvasHandle shownPage_ = kNoCanvas;  // kept while what it shows stays the same
+  PageKey shownKey_;
   std::set<int32_t> deniedPids_;
 };
 

@@ -28,6 +28,7 @@ set(QVO_CORE_SOURCES
   app/client_index.cpp
   app/command_line.cpp
   app/main_loop.cpp
+  app/page_key.cpp
 )
 
 if(WIN32)

@@ -95,11 +95,24 @@ void LinuxProcessList::EnumerateProcesses(std::vector<int32_t>& ids) {
   CloseUnlisted(ids);
 }
 
+// Both lists are sorted by number, so one walk through them finds the files of processes no
+// longer listed.
 void LinuxProcessList::CloseUnlisted(const std::vector<int32_t>& ids) {
-  const bool sorted = std::is_sorted(ids.begin(), ids.end());
+  if (!std::is_sorted(ids.begin(), ids.end())) return CloseUnlistedUnsorted(ids);
+  auto listed = ids.begin();
+  std::erase_if(nameFiles_, [&](const NameFile& file) {
+    while (listed != ids.end() && *listed < file.pid) ++listed;
+    if (listed != ids.end() && *listed == file.pid) return false;
+    close(file.fd);
+    return true;
+  });
+  std::erase_if(toldUnreadable_,
+                [&](int32_t pid) { return !std::binary_search(ids.begin(), ids.end(), pid); });
+}
+
+void LinuxProcessList::CloseUnlistedUnsorted(const std::vector<int32_t>& ids) {
   const auto listed = [&](int32_t pid) {
-    return sorted ? std::binary_search(ids.begin(), ids.end(), pid)
-                  : std::find(ids.begin(), ids.end(), pid) != ids.end();
+    return std::find(ids.begin(), ids.end(), pid) != ids.end();
   };
   std::erase_if(nameFiles_, [&](const NameFile& file) {
     if (listed(file.pid)) return false;
@@ -109,9 +122,17 @@ void LinuxProcessList::CloseUnlisted(const std::vector<int32_t>& ids) {
   std::erase_if(toldUnreadable_, [&](int32_t pid) { return !listed(pid); });
 }
 
+// Names are asked for in listing order, so the file after the one asked for last is the
+// likely one.
 LinuxProcessList::NameFiles::iterator LinuxProcessList::KeptNameFile(int32_t pid) {
-  return std::lower_bound(nameFiles_.begin(), nameFiles_.end(), pid,
-                          [](const NameFile& file, int32_t wanted) { return file.pid < wanted; });
+  if (nextNameFile_ < nameFiles_.size() && nameFiles_[nextNameFile_].pid == pid) {
+    return nameFiles_.begin() + static_cast<std::ptrdiff_t>(nextNameFile_++);
+  }
+  const auto found =
+      std::lower_bound(nameFiles_.begin(), nameFiles_.end(), pid,
+                       [](const NameFile& file, int32_t wanted) { return file.pid < wanted; });
+  nextNameFile_ = static_cast<size_t>(found - nameFiles_.begin()) + 1;
+  return found;
 }
 
 int LinuxProcessList::OpenNameFile(int32_t pid) const {

@@ -47,6 +47,7 @@ class LinuxProcessList final : public ProcessList {
   NameFiles::iterator KeptNameFile(int32_t pid);
   int OpenNameFile(int32_t pid) const;
   void CloseUnlisted(const std::vector<int32_t>& ids);
+  void CloseUnlistedUnsorted(const std::vector<int32_t>& ids);
   std::string ReadableClientOnly(int32_t pid, std::string name);
 
   std::string clientExecutable_;
@@ -55,6 +56,7 @@ class LinuxProcessList final : public ProcessList {
   int procFd_ = -1;
   std::vector<char> listing_;  // getdents64's buffer, made once
   NameFiles nameFiles_;
+  size_t nextNameFile_ = 0;  // where the next name asked for is likely kept
   std::set<int32_t> toldUnreadable_;
 };
 

@@ -18,6 +18,7 @@ class FrameTap final : public PageTap {
  private:
   const CanvasStore& canvases_;
   FrameExchange& frames_;
+  CanvasHandle published_ = kNoCanvas;  // a page handed over is finished: once is enough
 };
 
 }  // namespace qvo

@@ -14,10 +14,9 @@ void MainLoop::RunPass() {
   const std::optional<int32_t> pid = found ? ShownClientPid(state_.clients) : std::nullopt;
   if (found && !pid) return;
   if (pid) ReadShownCharacter(*pid);
-  const CanvasHandle page = DrawPage(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
+  const CanvasHandle page = PageToShow(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
   const LcdRefresh shown = parts_.lcd.RefreshLcd(page);
   const uint32_t viewButtons = ShowInView(page);
-  parts_.canvases.FreeCanvas(page);
   FollowButtons(state_.clients, shown.buttons | viewButtons);
 }
 
@@ -28,11 +27,16 @@ void MainLoop::ReadShownCharacter(int32_t pid) {
   }
 }
 
-// A fresh canvas each pass; one that cannot be made is handed on as it is and not sent.
-CanvasHandle MainLoop::DrawPage(PageMode mode) {
-  const CanvasHandle page = parts_.canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
-  parts_.pages.DrawPage(mode, parts_.clock.Now(), page);
-  return page;
+// The page on the LCD again while it would show the same; else a fresh canvas, drawn. One
+// that cannot be made is handed on as it is, not sent, and tried again next pass.
+CanvasHandle MainLoop::PageToShow(PageMode mode) {
+  const LocalTime now = parts_.clock.Now();
+  if (shownPage_ != kNoCanvas && shownKey_.Matches(mode, state_, now)) return shownPage_;
+  parts_.canvases.FreeCanvas(shownPage_);
+  shownPage_ = parts_.canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
+  parts_.pages.DrawPage(mode, now, shownPage_);
+  shownKey_.Take(mode, state_, now);
+  return shownPage_;
 }
 
 // The web view, if any, shows the same page; its presses join the LCD's button word.
@@ -41,6 +45,8 @@ uint32_t MainLoop::ShowInView(CanvasHandle page) {
   parts_.tap->ShowPage(page);
   return parts_.tap->TakeButtons();
 }
+
+MainLoop::~MainLoop() { parts_.canvases.FreeCanvas(shownPage_); }
 
 void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {
   for (int64_t pass = 1;; ++pass) {

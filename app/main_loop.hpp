@@ -6,6 +6,7 @@
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
 #include "app/page_tap.hpp"
+#include "app/page_key.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_connection.hpp"
 #include "platform/clock.hpp"
@@ -41,6 +42,9 @@ inline constexpr int kPassMilliseconds = 100;
 class MainLoop {
  public:
   MainLoop(AppState& state, const LoopParts& parts) : state_(state), parts_(parts) {}
+  ~MainLoop();
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
 
   // One pass without its wait: scan, read, draw, show, step.
   void RunPass();
@@ -49,11 +53,13 @@ class MainLoop {
 
  private:
   void ReadShownCharacter(int32_t pid);
-  CanvasHandle DrawPage(PageMode mode);
+  CanvasHandle PageToShow(PageMode mode);
   uint32_t ShowInView(CanvasHandle page);
 
   AppState& state_;
   LoopParts parts_;
+  CanvasHandle shownPage_ = kNoCanvas;  // kept while what it shows stays the same
+  PageKey shownKey_;
   std::set<int32_t> deniedPids_;
 };
 

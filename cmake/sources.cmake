@@ -30,6 +30,7 @@ set(QVO_CORE_SOURCES
   app/launch_loop_host.cpp
   app/main_loop.cpp
   web/web_address.cpp
+  app/page_key.cpp
 )
 
 # The web view (Linux): the portable part first (no OS header, but threads, which the

@@ -1,8 +1,5 @@
 #include "lcd/lcd_connection.hpp"
 
-#include <memory>
-#include <new>
-
 namespace qvo {
 
 LcdRefresh LcdConnection::RefreshLcd(CanvasHandle page) {
@@ -25,7 +22,7 @@ LcdRefresh LcdConnection::ShutDownLcd() {
 bool LcdConnection::Connect(CanvasHandle page) {
   if (sdk_.lgLcdInit() != kLcdSuccess) return false;
   if (!OpenScreen()) return false;
-  if (LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert) == kLcdSuccess) {
+  if (LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert, converted_) == kLcdSuccess) {
     sdk_.lgLcdSetAsLCDForegroundApp(state_.lcdDevice, 1);
   }
   return true;
@@ -57,7 +54,7 @@ bool LcdConnection::OpenScreen() {
 // Later failures to send are left alone: the next page tries again.
 bool LcdConnection::SendPage(CanvasHandle page) {
   if (!canvases_.IsCanvas(page)) return false;
-  LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert);
+  LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert, converted_);
   return true;
 }
 
@@ -68,11 +65,14 @@ uint32_t LcdConnection::ReadSoftButtons() {
 }
 
 uint32_t LcdUpdate(LcdSdk& sdk, const CanvasStore& canvases, int32_t device, CanvasHandle canvas,
-                   uint32_t priority) {
-  const std::unique_ptr<LcdBitmap> bitmap(new (std::nothrow) LcdBitmap{});
-  if (!bitmap) return kLcdNotEnoughMemory;
-  if (CanvasToLcdBitmap(canvases, canvas, *bitmap) == 0) return kLcdInvalidParameter;
-  return sdk.lgLcdUpdateBitmap(device, bitmap.get(), priority);
+                   uint32_t priority, ConvertedPage& converted) {
+  if (!canvases.IsCanvas(canvas)) return kLcdInvalidParameter;
+  if (converted.canvas != canvas) {
+    converted.canvas = kNoCanvas;
+    if (CanvasToLcdBitmap(canvases, canvas, converted.bitmap) == 0) return kLcdInvalidParameter;
+    converted.canvas = canvas;
+  }
+  return sdk.lgLcdUpdateBitmap(device, &converted.bitmap, priority);
 }
 
 }  // namespace qvo

@@ -21,9 +21,17 @@ struct LcdRefresh {
   uint32_t buttons = 0;
 };
 
+// The LCD bytes of the page last converted. A page handed over is finished and a canvas handle
+// is never reused, so the same handle again means the same pixels.
+struct ConvertedPage {
+  CanvasHandle canvas = kNoCanvas;
+  LcdBitmap bitmap;
+};
+
 // The only caller of the LCD SDK. Connects when it is not connected, sends the finished page
-// it is given, shuts down when asked, and reports the soft buttons after every call. It knows
-// nothing of what the pages show.
+// it is given (converting it only when it is not the page converted last), shuts down when
+// asked, and reports the soft buttons after every call. It knows nothing of what the pages
+// show.
 class LcdConnection {
  public:
   LcdConnection(LcdSdk& sdk, const CanvasStore& canvases, std::string appName)
@@ -43,11 +51,13 @@ class LcdConnection {
   const CanvasStore& canvases_;
   std::string appName_;
   LcdState state_;
+  ConvertedPage converted_;
 };
 
-// Converts the canvas and sends it: 87 without calling the SDK when the canvas cannot be
-// converted, 8 when no room for the bitmap can be had, else the SDK's result unchanged.
+// Converts the canvas (unless converted holds it already) and sends it: 87 without calling the
+// SDK when the handle names no canvas or the canvas cannot be converted, else the SDK's result
+// unchanged.
 uint32_t LcdUpdate(LcdSdk& sdk, const CanvasStore& canvases, int32_t device, CanvasHandle canvas,
-                   uint32_t priority);
+                   uint32_t priority, ConvertedPage& converted);
 
 }  // namespace qvo

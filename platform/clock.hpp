@@ -7,6 +7,7 @@ struct LocalTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };
 
 // The local wall-clock time, behind an interface so that tests can fix it.

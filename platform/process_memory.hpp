@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace qvo {
 
@@ -11,6 +12,13 @@ enum class MemoryError {
   kUnreadable,     // nothing mapped there
 };
 
+// One range of the other process and where its bytes go.
+struct MemoryPiece {
+  uint64_t address;
+  void* buffer;
+  size_t size;
+};
+
 // Reads another process's memory, without ever writing to it. Open, any number of reads,
 // Close; addresses are those of the other process.
 class ProcessMemory {
@@ -18,6 +26,17 @@ class ProcessMemory {
   virtual ~ProcessMemory() = default;
   virtual MemoryError Open(int32_t pid) = 0;
   virtual MemoryError Read(uint64_t address, void* buffer, size_t size) = 0;
+  // Every piece, whole; kNone only when all were read. Systems that can gather several ranges
+  // in one call do so; elsewhere it is one Read a piece.
+  virtual MemoryError ReadAll(std::span<const MemoryPiece> pieces) {
+    for (const MemoryPiece& piece : pieces) {
+      if (const MemoryError error = Read(piece.address, piece.buffer, piece.size);
+          error != MemoryError::kNone) {
+        return error;
+      }
+    }
+    return MemoryError::kNone;
+  }
   virtual void Close() = 0;
 };
 

@@ -10,7 +10,7 @@ package_packages=("${run_packages[@]}" dpkg-dev file g++-mingw-w64-i686 g++-ming
   mingw-w64-i686-dev mingw-w64-x86-64-dev)
 test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev tmux g15daemon libg15-dev util-linux iproute2 procps file
+  libfreetype-dev tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind
   qemu-system-x86 busybox-static
   chromium nodejs npm curl)

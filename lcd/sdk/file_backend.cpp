@@ -14,10 +14,10 @@ std::string FrameAsPgm(const LcdBitmap& bitmap) {
   return pgm;
 }
 
+// An unchanged frame is told by its LCD bytes, before any formatting.
 uint32_t FileBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
-  std::string pgm = FrameAsPgm(bitmap);
-  if (pgm == lastWritten_) return 0;
-  const std::string failure = replace_(path_, pgm);
+  if (lastWritten_ && lastWritten_->pixels == bitmap.pixels) return 0;
+  const std::string failure = replace_(path_, FrameAsPgm(bitmap));
   if (!failure.empty()) {
     if (!failing_) Tell("cannot write the LCD frame to " + path_ + ": " + failure + "; trying again every pass");
     failing_ = true;
@@ -25,7 +25,7 @@ uint32_t FileBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
   }
   if (failing_) Tell("writes the LCD frame to " + path_ + " again");
   failing_ = false;
-  lastWritten_ = std::move(pgm);
+  lastWritten_ = bitmap;
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ class FileBackend final : public LcdBackend {
   std::string path_;
   Teller tellUser_;
   FileReplacer replace_;
-  std::string lastWritten_;
+  std::optional<LcdBitmap> lastWritten_;
   bool failing_ = false;
 };
 

@@ -3,20 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 #include "platform/linux/process_memory_linux.hpp"
 
 namespace qvo {
 namespace {
 
-// Processes beyond the kept files are named the slow way (open, read, close).
-constexpr rlim_t kMostOpenNameFiles = 512;
+// Processes beyond the kept files are named the slow way (open, read, close): room for a busy
+// desktop's thousands.
+constexpr rlim_t kMostOpenNameFiles = 4096;
 // For everything else the applet opens: the standard streams, /proc and its listing, a name
 // read the slow way, the LCD daemon's socket, the frame file, the terminal.
 constexpr rlim_t kReservedDescriptors = 32;
@@ -35,11 +35,30 @@ size_t NameFileBudget() {
   return static_cast<size_t>(std::min(limit.rlim_cur - kReservedDescriptors, kMostOpenNameFiles));
 }
 
+// A process's directory is named by its number alone; 0 for every other entry.
 int32_t PidOf(const char* entryName) {
-  char* end = nullptr;
-  const long value = std::strtol(entryName, &end, 10);
-  if (end == entryName || *end != '\0' || value <= 0 || value > INT32_MAX) return 0;
+  int64_t value = 0;
+  const char* digit = entryName;
+  for (; *digit >= '0' && *digit <= '9'; ++digit) {
+    value = value * 10 + (*digit - '0');
+    if (value > INT32_MAX) return 0;
+  }
+  if (digit == entryName || *digit != '\0') return 0;
   return static_cast<int32_t>(value);
+}
+
+// Appends the numbers of one listing of the directory, read afresh from its start.
+void ListProcessDirectories(int procFd, std::vector<char>& buffer, std::vector<int32_t>& ids) {
+  if (lseek(procFd, 0, SEEK_SET) != 0) return;
+  for (;;) {
+    const long got = syscall(SYS_getdents64, procFd, buffer.data(), buffer.size());
+    if (got <= 0) return;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += entry->d_reclen;
+      if (const int32_t pid = PidOf(entry->d_name)) ids.push_back(pid);
+    }
+  }
 }
 
 // The name as the file holds it, without its line end; empty when it cannot be read.
@@ -60,37 +79,60 @@ LinuxProcessList::LinuxProcessList(std::string clientExecutable,
     : clientExecutable_(std::move(clientExecutable)),
       tellUnreadable_(std::move(tellUnreadable)),
       mostOpenNameFiles_(NameFileBudget()),
-      procFd_(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+      procFd_(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      listing_(32 * 1024) {}
 
 LinuxProcessList::~LinuxProcessList() {
-  for (const auto& [pid, fd] : nameFiles_) close(fd);
+  for (const NameFile& file : nameFiles_) close(file.fd);
   if (procFd_ >= 0) close(procFd_);
 }
 
-// /proc lists processes by number, so the listing is sorted.
+// One getdents64 listing on the kept directory; /proc lists processes by number, so the
+// listing is sorted.
 void LinuxProcessList::EnumerateProcesses(std::vector<int32_t>& ids) {
   ids.clear();
-  const std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
-  if (proc) {
-    while (const dirent* entry = readdir(proc.get())) {
-      if (const int32_t pid = PidOf(entry->d_name)) ids.push_back(pid);
-    }
-  }
+  if (procFd_ >= 0) ListProcessDirectories(procFd_, listing_, ids);
   CloseUnlisted(ids);
 }
 
+// Both lists are sorted by number, so one walk through them finds the files of processes no
+// longer listed.
 void LinuxProcessList::CloseUnlisted(const std::vector<int32_t>& ids) {
-  const bool sorted = std::is_sorted(ids.begin(), ids.end());
+  if (!std::is_sorted(ids.begin(), ids.end())) return CloseUnlistedUnsorted(ids);
+  auto listed = ids.begin();
+  std::erase_if(nameFiles_, [&](const NameFile& file) {
+    while (listed != ids.end() && *listed < file.pid) ++listed;
+    if (listed != ids.end() && *listed == file.pid) return false;
+    close(file.fd);
+    return true;
+  });
+  std::erase_if(toldUnreadable_,
+                [&](int32_t pid) { return !std::binary_search(ids.begin(), ids.end(), pid); });
+}
+
+void LinuxProcessList::CloseUnlistedUnsorted(const std::vector<int32_t>& ids) {
   const auto listed = [&](int32_t pid) {
-    return sorted ? std::binary_search(ids.begin(), ids.end(), pid)
-                  : std::find(ids.begin(), ids.end(), pid) != ids.end();
+    return std::find(ids.begin(), ids.end(), pid) != ids.end();
   };
-  std::erase_if(nameFiles_, [&](const auto& entry) {
-    if (listed(entry.first)) return false;
-    close(entry.second);
+  std::erase_if(nameFiles_, [&](const NameFile& file) {
+    if (listed(file.pid)) return false;
+    close(file.fd);
     return true;
   });
   std::erase_if(toldUnreadable_, [&](int32_t pid) { return !listed(pid); });
+}
+
+// Names are asked for in listing order, so the file after the one asked for last is the
+// likely one.
+LinuxProcessList::NameFiles::iterator LinuxProcessList::KeptNameFile(int32_t pid) {
+  if (nextNameFile_ < nameFiles_.size() && nameFiles_[nextNameFile_].pid == pid) {
+    return nameFiles_.begin() + static_cast<std::ptrdiff_t>(nextNameFile_++);
+  }
+  const auto found =
+      std::lower_bound(nameFiles_.begin(), nameFiles_.end(), pid,
+                       [](const NameFile& file, int32_t wanted) { return file.pid < wanted; });
+  nextNameFile_ = static_cast<size_t>(found - nameFiles_.begin()) + 1;
+  return found;
 }
 
 int LinuxProcessList::OpenNameFile(int32_t pid) const {
@@ -101,17 +143,18 @@ int LinuxProcessList::OpenNameFile(int32_t pid) const {
 
 std::string LinuxProcessList::ProcessName(int32_t pid) {
   bool readable = false;
-  if (const auto kept = nameFiles_.find(pid); kept != nameFiles_.end()) {
-    std::string name = ReadName(kept->second, readable);
+  auto kept = KeptNameFile(pid);
+  if (kept != nameFiles_.end() && kept->pid == pid) {
+    std::string name = ReadName(kept->fd, readable);
     if (readable) return ReadableClientOnly(pid, std::move(name));
-    close(kept->second);  // its process is gone; the number may name a new one
-    nameFiles_.erase(kept);
+    close(kept->fd);  // its process is gone; the number may name a new one
+    kept = nameFiles_.erase(kept);
   }
   const int fd = OpenNameFile(pid);
   if (fd < 0) return {};
   std::string name = ReadName(fd, readable);
   if (readable && nameFiles_.size() < mostOpenNameFiles_) {
-    nameFiles_.emplace(pid, fd);
+    nameFiles_.insert(kept, {pid, fd});
   } else {
     close(fd);
   }

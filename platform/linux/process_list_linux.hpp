@@ -1,7 +1,8 @@
 #pragma once
 #include <functional>
 #include <set>
-#include <unordered_map>
+#include <string>
+#include <vector>
 
 #include "platform/process_list.hpp"
 
@@ -37,15 +38,25 @@ class LinuxProcessList final : public ProcessList {
   size_t MostOpenNameFiles() const { return mostOpenNameFiles_; }
 
  private:
+  struct NameFile {
+    int32_t pid;
+    int fd;
+  };
+  using NameFiles = std::vector<NameFile>;  // sorted by pid
+
+  NameFiles::iterator KeptNameFile(int32_t pid);
   int OpenNameFile(int32_t pid) const;
   void CloseUnlisted(const std::vector<int32_t>& ids);
+  void CloseUnlistedUnsorted(const std::vector<int32_t>& ids);
   std::string ReadableClientOnly(int32_t pid, std::string name);
 
   std::string clientExecutable_;
   UnreadableClientTeller tellUnreadable_;
   size_t mostOpenNameFiles_;
   int procFd_ = -1;
-  std::unordered_map<int32_t, int> nameFiles_;
+  std::vector<char> listing_;  // getdents64's buffer, made once
+  NameFiles nameFiles_;
+  size_t nextNameFile_ = 0;  // where the next name asked for is likely kept
   std::set<int32_t> toldUnreadable_;
 };
 

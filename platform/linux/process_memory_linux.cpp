@@ -61,4 +61,24 @@ MemoryError LinuxProcessMemory::Read(uint64_t address, void* buffer, size_t size
   return got < 0 ? FromErrno(errno) : MemoryError::kUnreadable;
 }
 
+// The kernel stops at the first range it cannot read, so a short count means at least one
+// piece is missing.
+MemoryError LinuxProcessMemory::ReadAll(std::span<const MemoryPiece> pieces) {
+  if (pid_ <= 0) return MemoryError::kNoProcess;
+  if (pieces.size() > kMostPieces) return ProcessMemory::ReadAll(pieces);
+  iovec local[kMostPieces];
+  iovec remote[kMostPieces];
+  size_t total = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    local[i] = {pieces[i].buffer, pieces[i].size};
+    remote[i] = {reinterpret_cast<void*>(static_cast<uintptr_t>(pieces[i].address)),
+                 pieces[i].size};
+    total += pieces[i].size;
+  }
+  const auto count = static_cast<unsigned long>(pieces.size());
+  const ssize_t got = process_vm_readv(pid_, local, count, remote, count, 0);
+  if (got == static_cast<ssize_t>(total)) return MemoryError::kNone;
+  return got < 0 ? FromErrno(errno) : MemoryError::kUnreadable;
+}
+
 }  // namespace qvo

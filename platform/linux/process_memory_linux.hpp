@@ -14,7 +14,11 @@ class LinuxProcessMemory final : public ProcessMemory {
   ~LinuxProcessMemory() override { Close(); }
   MemoryError Open(int32_t pid) override;
   MemoryError Read(uint64_t address, void* buffer, size_t size) override;
+  // One process_vm_readv for all pieces (at most kMostPieces).
+  MemoryError ReadAll(std::span<const MemoryPiece> pieces) override;
   void Close() override;
+
+  static constexpr size_t kMostPieces = 16;
 
  private:
   pid_t pid_ = 0;

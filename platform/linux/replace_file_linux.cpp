@@ -31,7 +31,7 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
     std::snprintf(suffix, sizeof suffix, ".%d-%u-%08x.tmp", getpid(), counter++, random);
     temporary = path + suffix;
     const int fd =
-        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;

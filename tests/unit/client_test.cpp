@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,11 +161,17 @@ class FakeProcessMemory final : public ProcessMemory {
     reads.push_back({address, size});
     log.push_back("read");
     if (!isOpen) return MemoryError::kNoProcess;
-    auto* out = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < size; ++i) {
-      const auto byte = bytes.find(address + i);
-      if (byte == bytes.end()) return MemoryError::kUnreadable;
-      out[i] = byte->second;
+    return Copy(address, buffer, size) ? MemoryError::kNone : MemoryError::kUnreadable;
+  }
+  // Like the kernel's gathered read: fills pieces in order and stops at the first byte that
+  // is not mapped, leaving what it filled so far.
+  MemoryError ReadAll(std::span<const MemoryPiece> pieces) override {
+    gathers.emplace_back();
+    log.push_back("gather");
+    for (const MemoryPiece& piece : pieces) gathers.back().push_back({piece.address, piece.size});
+    if (!isOpen) return MemoryError::kNoProcess;
+    for (const MemoryPiece& piece : pieces) {
+      if (!Copy(piece.address, piece.buffer, piece.size)) return MemoryError::kUnreadable;
     }
     return MemoryError::kNone;
   }
@@ -180,11 +188,22 @@ class FakeProcessMemory final : public ProcessMemory {
   }
   void Unmap(uint64_t address) { bytes.erase(address); }
 
+  bool Copy(uint64_t address, void* buffer, size_t size) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (size_t i = 0; i < size; ++i) {
+      const auto byte = bytes.find(address + i);
+      if (byte == bytes.end()) return false;
+      out[i] = byte->second;
+    }
+    return true;
+  }
+
   std::map<uint64_t, uint8_t> bytes;
   MemoryError openError = MemoryError::kNone;
   bool isOpen = false;
   int32_t openedPid = 0;
   std::vector<ReadCall> reads;
+  std::vector<std::vector<ReadCall>> gathers;
   std::vector<std::string> log;
 };
 
@@ -337,7 +356,9 @@ TEST_F(ReadCharacterTest, WithoutACharacterObjectTheNumbersStayAndTheNameIsStill
     CharacterStats expected = Before();
     expected.name = "Tovrik";
     EXPECT_EQ(stats, expected) << (pointerReadable ? "pointer 0" : "pointer unreadable");
-    EXPECT_EQ(memory.reads.at(1).address, uint64_t{kExp}) << "fields read from address 0";
+    const FakeProcessMemory::ReadCall expAtZero{kExp, 4};
+    EXPECT_NE(std::find(memory.reads.begin(), memory.reads.end(), expAtZero), memory.reads.end())
+        << "fields read from address 0";
   }
 }
 
@@ -366,20 +387,72 @@ TEST_F(ReadCharacterTest, AProcessThatCannotBeOpenedChangesNothingAndSaysWhy) {
   }
 }
 
-TEST_F(ReadCharacterTest, ReadsPointerFieldsAndNameBytesInOrderOnceEachThenCloses) {
-  Read();
+std::vector<FakeProcessMemory::ReadCall> FieldReads() {
+  return {{kObject + kExp, 4},         {kObject + kLevel, 1},       {kObject + kHp, 2},
+          {kObject + kHpMax, 2},       {kObject + kMp, 2},          {kObject + kMpMax, 2},
+          {kObject + kSkillPoints, 2}, {kObject + kStrength, 2},    {kObject + kIntelligence, 2}};
+}
 
-  std::vector<FakeProcessMemory::ReadCall> expected = {
-      {kCharacterPointer, 4},          {kObject + kExp, 4},         {kObject + kLevel, 1},
-      {kObject + kHp, 2},              {kObject + kHpMax, 2},       {kObject + kMp, 2},
-      {kObject + kMpMax, 2},           {kObject + kSkillPoints, 2}, {kObject + kStrength, 2},
-      {kObject + kIntelligence, 2},
-  };
-  for (uint32_t i = 0; i < kNameBytes; ++i) expected.push_back({kName + i, 1});
-  EXPECT_EQ(memory.reads, expected);
-  ASSERT_EQ(memory.log.size(), 1 + expected.size() + 1);
-  EXPECT_EQ(memory.log.front(), "open");
-  EXPECT_EQ(memory.log.back(), "close");
+// Two gathered reads when everything can be read; otherwise the single reads in their order:
+// the pointer, the nine fields, the 21 name bytes.
+TEST_F(ReadCharacterTest, GathersWhenEverythingReadsAndFallsBackToSingleReadsInOrder) {
+  using Calls = std::vector<FakeProcessMemory::ReadCall>;
+  const Calls first = {{kCharacterPointer, 4}, {kName, kNameBytes}};
+  Calls nameBytes;
+  for (uint32_t i = 0; i < kNameBytes; ++i) nameBytes.push_back({kName + i, 1});
+  const Calls fields = FieldReads();
+  Calls allSingle = {{kCharacterPointer, 4}};
+  allSingle.insert(allSingle.end(), fields.begin(), fields.end());
+  allSingle.insert(allSingle.end(), nameBytes.begin(), nameBytes.end());
+
+  {
+    SCOPED_TRACE("everything readable");
+    memory = {};
+    memory.PutLittleEndian(kCharacterPointer, kObject, 4);
+    memory.Put(kObject + kHp, std::vector<uint8_t>(kSkillPoints + 2 - kHp, 0xEE));
+    memory.Put(kName, NameBytes("Tovrik"));
+    Read();
+    EXPECT_EQ(memory.gathers, (std::vector<Calls>{first, fields}));
+    EXPECT_TRUE(memory.reads.empty());
+    EXPECT_EQ(memory.log, (std::vector<std::string>{"open", "gather", "gather", "close"}));
+  }
+  {
+    SCOPED_TRACE("a name byte unreadable");
+    memory.Unmap(kName + 20);
+    memory.gathers.clear();
+    memory.log.clear();
+    Read();
+    EXPECT_EQ(memory.gathers, (std::vector<Calls>{first}));
+    EXPECT_EQ(memory.reads, allSingle);
+    EXPECT_EQ(memory.log.back(), "close");
+  }
+  {
+    SCOPED_TRACE("no character object");
+    memory.Put(kName + 20, {0});
+    memory.PutLittleEndian(kCharacterPointer, 0, 4);
+    memory.gathers.clear();
+    memory.reads.clear();
+    Read();
+    Calls lowFields;
+    for (const auto& [address, size] : fields) lowFields.push_back({address - kObject, size});
+    EXPECT_EQ(memory.gathers, (std::vector<Calls>{first, lowFields}));
+    EXPECT_EQ(memory.reads, lowFields);
+  }
+}
+
+// Whichever way the reads went, the record is the one the single reads give.
+TEST_F(ReadCharacterTest, PartlyFilledGatheredReadsNeverLeakIntoTheRecord) {
+  Field(kExp, 0x01020304, 4);
+  memory.Unmap(kObject + kIntelligence + 1);  // the last field fails after the others landed
+  memory.Unmap(kName + 6);
+  Read();
+  CharacterStats expected = Before();
+  expected.exp = 0x01020304;
+  expected.level = 0xEE;
+  expected.hp = expected.hpMax = expected.mp = expected.mpMax = 0xEEEE;
+  expected.skillPoints = expected.strength = 0xEEEE;
+  expected.name = "Tovrikk";  // the unreadable seventh byte repeats the sixth
+  EXPECT_EQ(stats, expected);
 }
 
 }  // namespace

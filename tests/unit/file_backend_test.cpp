@@ -71,6 +71,9 @@ TEST_F(FileBackendTest, WritesTheFrameAsABinaryPgmWithGreyTheInverseOfTheLcdByte
   EXPECT_EQ(static_cast<uint8_t>(written[14]), 0);
   EXPECT_EQ(static_cast<uint8_t>(written.back()), 255);
   EXPECT_EQ(written, ExpectedPgm(frame));
+  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the character's values are for the owner's eyes only";
 }
 
 TEST_F(FileBackendTest, EachFrameReplacesTheFileByRenameLeavingNoTemporaryFile) {

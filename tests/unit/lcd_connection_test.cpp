@@ -195,6 +195,7 @@ class LcdUpdateTest : public ::testing::Test {
  protected:
   RecordingSdk sdk;
   CanvasStore canvases;
+  ConvertedPage converted;
 };
 
 TEST_F(LcdUpdateTest, ACanvasThatCannotBeConvertedGives87WithoutCallingTheSdk) {
@@ -204,7 +205,7 @@ TEST_F(LcdUpdateTest, ACanvasThatCannotBeConvertedGives87WithoutCallingTheSdk) {
                                   canvases.CreateCanvas(160, 44, 8),
                                   canvases.CreateCanvas(160, 43, 24)};
   for (const CanvasHandle canvas : refused) {
-    EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 255), 87u) << "canvas " << canvas;
+    EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 255, converted), 87u) << "canvas " << canvas;
   }
   EXPECT_TRUE(sdk.Calls().empty());
 }
@@ -215,7 +216,7 @@ TEST_F(LcdUpdateTest, SendsTheConvertedCanvasWithDeviceAndPriorityUnchanged) {
   page.At(0, 0) = 255;
   page.At(159, 42) = 127;
 
-  EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 128), 0u);
+  EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 128, converted), 0u);
 
   EXPECT_EQ(sdk.Only("update").device, 0x71);
   EXPECT_EQ(sdk.Only("update").priority, 128u);
@@ -230,8 +231,39 @@ TEST_F(LcdUpdateTest, SdkErrorsComeBackUnchanged) {
   const CanvasHandle canvas = canvases.CreateCanvas(160, 43, 8);
   for (const uint32_t error : {1062u, 1722u, 87u, 29u}) {
     sdk.AnswerOnce("update", error);
-    EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 255), error);
+    EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 255, converted), error);
   }
+}
+
+// A page handed over is finished, so sending it again reuses its bytes; any other page is
+// converted afresh, and a freed one is refused even though its bytes are still at hand.
+TEST_F(LcdUpdateTest, APageIsConvertedOnceAndEveryOtherPageAfresh) {
+  const auto page = [&](int litX) {
+    const CanvasHandle canvas = canvases.CreateCanvas(160, 43, 8);
+    canvases.Find(canvas)->At(litX, 0) = 255;
+    return canvas;
+  };
+  const auto sentAt = [&](int x) { return sdk.LastBitmap()->pixels[static_cast<size_t>(x)]; };
+  const CanvasHandle first = page(0);
+  const CanvasHandle second = page(1);
+
+  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 0u);
+  EXPECT_EQ(sentAt(0), 0);
+  canvases.Find(first)->At(2, 0) = 255;  // breaks the contract, to show no second conversion
+  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 0u);
+  EXPECT_EQ(sentAt(2), 255);
+
+  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, second, 255, converted), 0u);
+  EXPECT_EQ(sentAt(0), 255);
+  EXPECT_EQ(sentAt(1), 0);
+  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 0u);
+  EXPECT_EQ(sentAt(0), 0);
+  EXPECT_EQ(sentAt(2), 0);
+
+  canvases.FreeCanvas(first);
+  const size_t calls = sdk.Calls().size();
+  EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 87u);
+  EXPECT_EQ(sdk.Calls().size(), calls);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,7 +63,8 @@ class ClientMemory final : public ProcessMemory {
     opened.push_back(pid);
     if (denied.contains(pid)) return MemoryError::kAccessDenied;
     if (!listing_.IsRunning(pid)) return MemoryError::kNoProcess;
-    name_ = "C" + std::to_string(pid);
+    const auto renamed = names.find(pid);
+    name_ = renamed != names.end() ? renamed->second : "C" + std::to_string(pid);
     return MemoryError::kNone;
   }
   MemoryError Read(uint64_t address, void* buffer, size_t size) override {
@@ -76,6 +79,7 @@ class ClientMemory final : public ProcessMemory {
   void Close() override { name_.clear(); }
 
   std::set<int32_t> denied;
+  std::map<int32_t, std::string> names;  // else "C<pid>"
   Pids opened;  // every PID the loop tried to read
 
  private:
@@ -150,6 +154,11 @@ class MainLoopTest : public ::testing::Test {
     loop.RunPass();
   }
   const ClientTable& Clients() const { return state.clients; }
+  // Pages sent: one a pass, whether drawn anew or the one already shown.
+  long Updates() const {
+    const Names names = sdk.CallNames();
+    return std::count(names.begin(), names.end(), "update");
+  }
 
   AppState state;
   PassListing processes;
@@ -158,7 +167,7 @@ class MainLoopTest : public ::testing::Test {
   RecordingSdk sdk;
   CanvasStore canvases;
   RecordingPageDrawer drawer{state.clients};
-  const FixedClock clock{{14, 5, 9}};
+  FixedClock clock{{14, 5, 9}};
   LcdConnection lcd{sdk, canvases, LcdAppName(state.appVersion)};
   FakeKeyboard keyboard;
   FakeHost host;
@@ -168,7 +177,8 @@ class MainLoopTest : public ::testing::Test {
 TEST_F(MainLoopTest, WithoutClientsEveryPassShowsTheStatusPageAndWaits) {
   loop.Run(3);
 
-  EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatusPage, kStatusPage, kStatusPage}));
+  EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatusPage})) << "drawn once, shown in every pass";
+  EXPECT_EQ(Updates(), 3);
   EXPECT_EQ(host.sleeps, (std::vector<int>{100, 100, 100}));
   EXPECT_EQ(Clients().currentClient, 1);
   EXPECT_EQ(Clients().lastClientCount, 0);
@@ -276,31 +286,66 @@ TEST_F(MainLoopTest, TheWebViewSeesEachPageAndItsPressesJoinTheLcdButtonWord) {
 
   // The view's button 1 steps back from client 3; in the third pass the LCD's button 1 and
   // the view's button 2 make the word 3, which steps nowhere.
-  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2, 2}));
+  // The third pass shows client 2's page again, undrawn.
+  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2}));
   EXPECT_EQ(Clients().currentClient, 2);
-  std::vector<CanvasHandle> drawn;
-  for (const auto& page : drawer.drawn) drawn.push_back(page.canvas);
-  EXPECT_EQ(tap.pages, drawn) << "the view gets the very page the LCD got";
+  ASSERT_EQ(drawer.drawn.size(), 2u);
+  const std::vector<CanvasHandle> shown = {drawer.drawn[0].canvas, drawer.drawn[1].canvas,
+                                           drawer.drawn[1].canvas};
+  EXPECT_EQ(tap.pages, shown) << "the view gets the very page the LCD got, every pass";
 }
 
 TEST_F(MainLoopTest, AHeldButtonStepsOncePerPass) {
   for (int pass = 0; pass < 3; ++pass) sdk.PressButtons(1);
   for (int pass = 0; pass < 5; ++pass) Pass({11, 22, 33, 44});
-  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{4, 3, 2, 1, 1}));
+  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{4, 3, 2, 1}))
+      << "the fifth pass shows client 1 again";
+  EXPECT_EQ(Updates(), 5);
 }
 
-TEST_F(MainLoopTest, EachPassDrawsOnAFreshCanvasAtTheClocksTimeAndFreesItAfterShowingIt) {
+TEST_F(MainLoopTest, APageIsDrawnAtTheClocksTimeOnAFreshCanvasAndTheOldOneFreed) {
   Pass({});
   Pass({11});
   ASSERT_EQ(drawer.drawn.size(), 2u);
   for (const auto& page : drawer.drawn) {
     EXPECT_NE(page.canvas, kNoCanvas);
-    EXPECT_FALSE(canvases.IsCanvas(page.canvas));
     EXPECT_EQ(page.second, 9);
   }
   EXPECT_NE(drawer.drawn[0].canvas, drawer.drawn[1].canvas);
+  EXPECT_FALSE(canvases.IsCanvas(drawer.drawn[0].canvas));
+  EXPECT_TRUE(canvases.IsCanvas(drawer.drawn[1].canvas)) << "kept while it is on the LCD";
   EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "open", "update", "foreground", "buttons",
                                     "update", "buttons"}));
+}
+
+// Every pass sends a page; it is drawn anew only when something it shows has changed: the
+// character, the client number, the clock's second, or the page itself.
+TEST_F(MainLoopTest, APageIsDrawnAgainOnlyWhenWhatItShowsChanged) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Pids clients;
+    bool drawn;
+  };
+  const Step steps[] = {
+      {"the first stats page", [] {}, {11, 22}, true},
+      {"nothing changed", [] {}, {11, 22}, false},
+      {"the clock's second", [&] { clock.Set({14, 5, 10}); }, {11, 22}, true},
+      {"the character's name", [&] { memory.names[22] = "Renamed"; }, {11, 22}, true},
+      {"the client shown", [&] { sdk.PressButtons(1); }, {11, 22}, false},
+      {"after the button", [] {}, {11, 22}, true},
+      {"the status page", [] {}, {}, true},
+      {"the status page, a second later", [&] { clock.Set({14, 5, 11}); }, {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const size_t drawnBefore = drawer.drawn.size();
+    const long updatesBefore = Updates();
+    Pass(step.clients);
+    EXPECT_EQ(drawer.drawn.size() - drawnBefore, step.drawn ? 1u : 0u);
+    EXPECT_EQ(Updates() - updatesBefore, 1);
+  }
 }
 
 TEST_F(MainLoopTest, AnIndexThatPointsAtNoClientLeavesTheLcdAloneThatPass) {
@@ -321,7 +366,8 @@ TEST_F(MainLoopTest, EscapeEndsTheLoopAfterItsPassAndTheLcdIsShutDownInOrder) {
   loop.Run(std::nullopt);
 
   EXPECT_EQ(processes.scans, 3);
-  EXPECT_EQ(drawer.drawn.size(), 3u);
+  EXPECT_EQ(drawer.drawn.size(), 1u) << "one client, one second: one page";
+  EXPECT_EQ(Updates(), 3);
   EXPECT_EQ(host.sleeps, (std::vector<int>{100, 100, 100}));
   const Names calls = sdk.CallNames();
   ASSERT_GE(calls.size(), 6u);
@@ -369,7 +415,8 @@ TEST_F(MainLoopTest, AccessDeniedIsReportedOncePerClientNotOncePerPass) {
 
   EXPECT_EQ(memory.opened, (Pids{22, 22, 22, 33, 33, 33, 22}));
   EXPECT_EQ(host.deniedReports, (Pids{22, 33}));
-  EXPECT_EQ(drawer.DrawnModes(), Modes(7, kStatsPage)) << "the page is still shown";
+  EXPECT_EQ(Updates(), 7) << "the page is still shown";
+  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{1, 2, 1}));
   EXPECT_EQ(state.stats, CharacterStats{}) << "nothing could be read";
 }
 

@@ -13,7 +13,7 @@ test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   libfreetype-dev tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind
   qemu-system-x86 busybox-static
-  chromium nodejs npm curl)
+  chromium curl)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
@@ -43,6 +43,9 @@ for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
+# The browser tests need npm. A machine may have Node.js from elsewhere (its npm included),
+# which Debian's npm package conflicts with: take Debian's only when there is no npm at all.
+if [[ $1 == test ]] && ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
 [[ ${#missing[@]} -eq 0 && -z $added_architecture ]] && exit 0
 
 echo "Installing: ${missing[*]}"

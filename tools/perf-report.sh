@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset release >/dev/null
-cmake --build --preset release --target qvo_bench qvo_pass_bench qvo-lcd fake-client >/dev/null
+cmake --build --preset release --target qvo_bench qvo_pass_bench qvo_discovery_floor qvo-lcd fake-client \
+  >/dev/null
 build=build/release
 work=$(mktemp -d)
 cleanup() { kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"; }
@@ -22,6 +23,7 @@ median() {  # benchmark name → median CPU time in µs
 scan0=$(median BM_PlainScan/0) pass0=$(median BM_WholePass/0)
 scan250=$(median BM_PlainScan/250) pass250=$(median BM_WholePass/250)
 draw=$(median DrawAndConvertStatsPage)
+peer=$(median DrawAndConvertStatsPage_libg15render)
 processes=$(ls /proc | grep -c '^[0-9]')
 
 for name in Perfone Perftwo; do
@@ -44,6 +46,10 @@ echo "| What | Goal | Measured |"
 echo "|---|---|---|"
 echo "| Whole pass (file backend, no sleep) ÷ plain /proc scan, 2 clients, $processes processes | ≤ 1.25× | $(ratio "$pass0" "$scan0")× ($pass0 µs ÷ $scan0 µs, CPU medians of 10) |"
 echo "| The same with 250 extra idle processes | ≤ 1.25× | $(ratio "$pass250" "$scan250")× ($pass250 µs ÷ $scan250 µs) |"
-echo "| Draw and convert one stats page | ≤ 20 µs | $draw µs (median of 10) |"
+echo "| Draw and convert one stats page ÷ the same page drawn with libg15render and unpacked to 6880 bytes | ≤ 1× | $(ratio "$draw" "$peer")× ($draw µs ÷ $peer µs, CPU medians of 10) |"
 echo "| CPU of the running applet, 10 passes a second, 2 clients, ${seconds} s | ≤ 1 % of a core | $cpu % |"
 echo "| Peak resident memory (VmHWM) of that run | ≤ 4 MiB | $hwm KiB |"
+
+echo
+echo "The applet beside the discovery floor (bench/scale.sh, same pace, same run):"
+bench/scale.sh "$build" 20

@@ -36,12 +36,19 @@ file build/mingw-i686/qvo-lcd.exe build/mingw-x86_64/qvo-lcd.exe
 step "Packages: the .deb and both zips (tools/package.sh); lintian, install and purge, zip contents"
 tools/package.sh
 tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb
+# 77: every check that ran passed, but the 32-bit program could not be run here.
+skipped_32bit=""
+zip_status=0
 tests/package/zip-test.sh dist/qvo-lcd-*-win32.zip dist/qvo-lcd-*-win64.zip dist/qvo-lcd_*_amd64.deb \
-  build/package/zip-test
+  build/package/zip-test || zip_status=$?
+case $zip_status in
+  0) ;;
+  77) skipped_32bit=yes ;;
+  *) exit "$zip_status" ;;
+esac
 
 step "Windows tests: x86_64 under wine64, i686 under wine32"
 # 77: every case that ran passed, but this kernel cannot run 32-bit programs.
-skipped_32bit=""
 wine_status=0
 tests/windows/run-wine-tests.sh build/mingw-x86_64 build/default build/mingw-i686 || wine_status=$?
 case $wine_status in
@@ -63,7 +70,7 @@ bench/page-instructions.sh build/default
 echo
 if [[ -n $skipped_32bit ]]; then
   echo "Every test that ran passed, but the 32-bit Windows tests were SKIPPED:"
-  echo "this kernel cannot run 32-bit programs (see the Windows tests above)."
+  echo "this kernel cannot run 32-bit programs (see the package and Windows tests above)."
 else
   echo "All tests passed."
 fi

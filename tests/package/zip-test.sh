@@ -164,4 +164,5 @@ check_win32_runs
 echo
 echo "zip-test: $PASSED passed, $FAILED failed, $SKIPPED skipped"
 ((SKIPPED == 0)) || echo "zip-test: SKIPPED checks did not run on this machine; they did not pass."
-((FAILED == 0))
+((FAILED == 0)) || exit 1
+((SKIPPED == 0)) || exit 77

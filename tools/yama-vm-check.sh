@@ -73,13 +73,13 @@ chmod 755 root/init
 timeout 600 qemu-system-x86_64 -m 512 -nographic -no-reboot -nic none -kernel vmlinuz -initrd initramfs.gz \
   -append "console=ttyS0 quiet panic=-1 rdinit=/init" | tr -d '\r' | tee console.log
 
-# The frames the VM printed, checked here: the wrapped client's values, and a page with none
-# read for the client the applet did not start.
+# The frames the VM printed, checked here: the wrapped client's values, and the status page
+# beside the client the applet did not start (one it may not read is no client).
 for frame in outside wrapped; do
   sed -n "/^FRAME $frame\$/,/^END $frame\$/p" console.log | sed '1d;$d' | base64 -d >"$frame.pgm"
 done
 art="$build/tests/e2e/expected_art"
 grep -q '^VM VERDICT: as expected$' console.log
-"$art" match outside.pgm unread 1
+"$art" match outside.pgm status
 "$art" match wrapped.pgm stats Wrapped 1
 echo "YAMA CHECK PASSED: under ptrace_scope=1 an unprivileged applet read the client it started and not the other"

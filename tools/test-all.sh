@@ -23,7 +23,7 @@ tail -1 build/default/yama-vm.log
 
 step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs" --target qvo_unit_tests
+cmake --build --preset asan -j "$jobs" --target qvo_unit_tests qvo_linux_platform_tests
 ctest --preset asan -L unit -j "$jobs" --no-tests=error
 
 step "Windows builds: x86_64 (tested under wine64) and i686 (tested under wine32)"

@@ -47,7 +47,8 @@ test_name_and_fields() {
   else
     fail "Depends is computed from the program (libc6) and leaves g15daemon out" "Depends: $depends"
   fi
-  expect_equal "g15daemon is recommended" "$recommends" "g15daemon"
+  expect_equal "g15daemon and the web view's library are recommended" "$recommends" \
+    "g15daemon, libmicrohttpd12"
 }
 
 test_no_maintainer_scripts() {

@@ -95,31 +95,25 @@ void LinuxProcessList::EnumerateProcesses(std::vector<int32_t>& ids) {
   CloseUnlisted(ids);
 }
 
-// Both lists are sorted by number, so one walk through them finds the files of processes no
-// longer listed.
-void LinuxProcessList::CloseUnlisted(const std::vector<int32_t>& ids) {
-  if (!std::is_sorted(ids.begin(), ids.end())) return CloseUnlistedUnsorted(ids);
-  auto listed = ids.begin();
+// Both lists sorted by number, one walk through them finds the files of processes no longer
+// listed. /proc lists in order; a listing that is not is sorted first.
+void LinuxProcessList::CloseUnlisted(const std::vector<int32_t>& listing) {
+  std::vector<int32_t> sortedCopy;
+  const std::vector<int32_t>* ids = &listing;
+  if (!std::is_sorted(listing.begin(), listing.end())) {
+    sortedCopy = listing;
+    std::sort(sortedCopy.begin(), sortedCopy.end());
+    ids = &sortedCopy;
+  }
+  auto listed = ids->begin();
   std::erase_if(nameFiles_, [&](const NameFile& file) {
-    while (listed != ids.end() && *listed < file.pid) ++listed;
-    if (listed != ids.end() && *listed == file.pid) return false;
+    while (listed != ids->end() && *listed < file.pid) ++listed;
+    if (listed != ids->end() && *listed == file.pid) return false;
     close(file.fd);
     return true;
   });
   std::erase_if(toldUnreadable_,
-                [&](int32_t pid) { return !std::binary_search(ids.begin(), ids.end(), pid); });
-}
-
-void LinuxProcessList::CloseUnlistedUnsorted(const std::vector<int32_t>& ids) {
-  const auto listed = [&](int32_t pid) {
-    return std::find(ids.begin(), ids.end(), pid) != ids.end();
-  };
-  std::erase_if(nameFiles_, [&](const NameFile& file) {
-    if (listed(file.pid)) return false;
-    close(file.fd);
-    return true;
-  });
-  std::erase_if(toldUnreadable_, [&](int32_t pid) { return !listed(pid); });
+                [&](int32_t pid) { return !std::binary_search(ids->begin(), ids->end(), pid); });
 }
 
 // Names are asked for in listing order, so the file after the one asked for last is the

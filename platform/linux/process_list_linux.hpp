@@ -46,8 +46,7 @@ class LinuxProcessList final : public ProcessList {
 
   NameFiles::iterator KeptNameFile(int32_t pid);
   int OpenNameFile(int32_t pid) const;
-  void CloseUnlisted(const std::vector<int32_t>& ids);
-  void CloseUnlistedUnsorted(const std::vector<int32_t>& ids);
+  void CloseUnlisted(const std::vector<int32_t>& listing);
   std::string ReadableClientOnly(int32_t pid, std::string name);
 
   std::string clientExecutable_;

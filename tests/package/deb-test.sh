@@ -14,19 +14,9 @@ set -uo pipefail
 
 (($# == 1)) || { echo "usage: $0 DEB" >&2; exit 2; }
 DEB=$(realpath -- "$1")
-PASSED=0
-FAILED=0
 die() { echo "deb-test: $*" >&2; exit 1; }
-pass() { echo "ok   - $1"; PASSED=$((PASSED + 1)); }
-fail() {  # NAME [DETAIL LINES...]
-  echo "FAIL - $1"
-  local line
-  for line in "${@:2}"; do printf '       %s\n' "$line"; done
-  FAILED=$((FAILED + 1))
-}
-expect_equal() {  # NAME SEEN EXPECTED
-  if [[ $2 == "$3" ]]; then pass "$1"; else fail "$1" "seen:     $2" "expected: $3"; fi
-}
+# shellcheck source=tests/package/checks.sh
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 [[ -f $DEB ]] || die "no such package: $DEB"
 [[ $(id -u) -eq 0 ]] || die "needs root (an overlay of / in a mount namespace)"

@@ -41,17 +41,8 @@ ZIP32=$(realpath -- "$1")
 ZIP64=$(realpath -- "$2")
 DEB=$(realpath -- "$3")
 WORK=$(realpath -m -- "$4")
-PASSED=0
-FAILED=0
-SKIPPED=0
-pass() { echo "ok   - $1"; PASSED=$((PASSED + 1)); }
-fail() {  # NAME [DETAIL LINES...]
-  echo "FAIL - $1"
-  local line
-  for line in "${@:2}"; do printf '       %s\n' "$line"; done
-  FAILED=$((FAILED + 1))
-}
-skip() { echo "SKIPPED - $1"; echo "SKIPPED   ($2)"; SKIPPED=$((SKIPPED + 1)); }
+# shellcheck source=tests/package/checks.sh
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 for file in "$ZIP32" "$ZIP64" "$DEB"; do [[ -f $file ]] || die "missing: $file"; done
 rm -rf "$WORK/unpacked"

@@ -7,12 +7,21 @@
 namespace qvo {
 namespace {
 
+// The --lcd choices by name; file: takes its path after the colon.
+struct NamedLcdChoice {
+  LcdChoice choice;
+  const char* name;
+};
+constexpr NamedLcdChoice kLcdChoices[] = {
+    {LcdChoice::kAuto, "auto"},          {LcdChoice::kG15Daemon, "g15daemon"},
+    {LcdChoice::kTerminal, "terminal"},  {LcdChoice::kFile, "file:PATH"},
+    {LcdChoice::kNone, "none"},          {LcdChoice::kVendorDll, "logitech"},
+};
+
 std::optional<LcdChoice> ParseLcd(const std::string& value, Options& options) {
-  if (value == "auto") return LcdChoice::kAuto;
-  if (value == "g15daemon") return LcdChoice::kG15Daemon;
-  if (value == "terminal") return LcdChoice::kTerminal;
-  if (value == "none") return LcdChoice::kNone;
-  if (value == "logitech") return LcdChoice::kVendorDll;
+  for (const NamedLcdChoice& named : kLcdChoices) {
+    if (named.choice != LcdChoice::kFile && value == named.name) return named.choice;
+  }
   if (value.rfind("file:", 0) == 0 && value.size() > 5) {
     options.framePath = value.substr(5);
     return LcdChoice::kFile;
@@ -83,19 +92,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string LcdChoiceName(LcdChoice choice) {
-  switch (choice) {
-    case LcdChoice::kAuto:
-      return "auto";
-    case LcdChoice::kG15Daemon:
-      return "g15daemon";
-    case LcdChoice::kTerminal:
-      return "terminal";
-    case LcdChoice::kFile:
-      return "file:PATH";
-    case LcdChoice::kNone:
-      return "none";
-    case LcdChoice::kVendorDll:
-      return "logitech";
+  for (const NamedLcdChoice& named : kLcdChoices) {
+    if (named.choice == choice) return named.name;
   }
   return "?";
 }

@@ -40,19 +40,29 @@ expect_running() {
   done
 }
 
+# The answer line, not the echo of the typed command (which holds the same marker).
+modes_answer() {
+  "${tmux_[@]}" capture-pane -p -t "$session" -S -60 | grep -- ":MODES-$1" | grep -v stty || true
+}
+
 # The modes the shell runs commands with are those the applet left.
 expect_terminal_sane() {
   type_line "stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo :MODES-$1"
-  wait_for_text ":MODES-$1"
-  "${tmux_[@]}" capture-pane -p -t "$session" -S -60 | grep -- ":MODES-$1" | grep -v stty |
-    grep -q '^icanon echo :' || fail "$1: the terminal was left raw"
+  local answer=
+  for _ in $(seq 100); do
+    answer=$(modes_answer "$1")
+    [[ -n $answer ]] && break
+    sleep 0.1
+  done
+  [[ -n $answer ]] || fail "$1: no answer from stty"
+  grep -q '^icanon echo :' <<<"$answer" || fail "$1: the terminal was left raw"
 }
 
 "${tmux_[@]}" -u new-session -d -s "$session" -x 120 -y 40 "env PS1='$ ' bash --norc --noprofile -i"
 wait_for_text '\$'
 
 type_line "$applet --lcd file:$work/lcd.pgm & echo APPLET=\$!"
-wait_for_text "APPLET="
+wait_for_text "^APPLET=[0-9]"
 pid=$("${tmux_[@]}" capture-pane -p -t "$session" -S -60 | sed -n 's/^APPLET=\([0-9]*\).*/\1/p' | tail -1)
 [[ -n $pid ]] || fail "no process id"
 expect_running "started in the background"

@@ -56,7 +56,7 @@ start_client() {
 # The end time from bash's clock, not from a process started after the applet: on a busy
 # machine starting one can take longer than the applet takes to end.
 tmux -u new-session -d -s "$session" -x 100 -y 30 bash -c \
-  '"$1" --lcd terminal; echo "EXIT=$? AT=${EPOCHREALTIME/./}"; stty -a; sleep 600' preview "$applet"
+  '"$1" --lcd terminal; echo "EXIT=$? AT=${EPOCHREALTIME/./}"; stty -a; echo MODES-SHOWN; sleep 600' preview "$applet"
 wait_for_text "Quorvane G15 Applet V0.27 by Tovrik"
 wait_for_text "Esc quit"
 wait_for_art status
@@ -85,6 +85,8 @@ ended_ms=$(( (ended - sent) / 1000 ))
 # 170-260 ms seen on a busy machine. 500 ms leaves room for a machine four times slower and
 # still fails an end that hangs or waits on a timeout of half a second.
 (( ended_ms <= 500 )) || fail "Escape took ${ended_ms} ms to end the applet"
+# stty runs after the exit line is printed: wait for all of its output.
+wait_for_text "MODES-SHOWN"
 screen=$(tmux capture-pane -p -t "$session" -S -50)
 grep -qE '(^|[ ;])icanon' <<<"$screen" || fail "canonical mode not restored"
 grep -qE '(^|[ ;])echo( |;|$)' <<<"$screen" || fail "echo not restored"

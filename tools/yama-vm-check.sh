@@ -52,8 +52,9 @@ for try in $(seq 100); do grep -q ready /tmp/outsider.ready 2>/dev/null && break
 qvo-lcd --lcd file:/tmp/outside.pgm --passes 10 2>/tmp/outside.err
 echo "without the wrapper: exit $?, said: $(cat /tmp/outside.err)"
 kill $(pidof qvo_client.exe)
-# Through the wrapper: the command leaves the client behind and exits.
-qvo-lcd --lcd file:/tmp/wrapped.pgm --passes 10 -- sh -c \
+# Through the wrapper: the command leaves the client behind and exits. The passes also count
+# while the command waits for its client, which can take seconds under emulation.
+qvo-lcd --lcd file:/tmp/wrapped.pgm --passes 50 -- sh -c \
   '(sleep 600 | /game/qvo_client.exe --name Wrapped --no-ptracer >/tmp/wrapped.ready &);
    for try in $(seq 100); do grep -q ready /tmp/wrapped.ready 2>/dev/null && break; sleep 0.1; done' \
   2>/tmp/wrapped.err

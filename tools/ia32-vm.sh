@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Runs one command as root in a qemu VM whose kernel runs 32-bit x86 programs (Debian's, with
+# IA-32 emulation on), for machines whose own kernel has it off ("Exec format error").
+#
+#   tools/ia32-vm.sh [--work DIR] [--share DIR] [--cd DIR] [--memory MIB] [--timeout SECONDS]
+#                    -- COMMAND [ARGS...]
+#
+# The VM sees this machine's root file system read-only over virtio-9p, under a tmpfs overlay
+# so that programs may write (what they write is gone when the VM ends), with proc, sys, dev,
+# /tmp and /run of its own and no network. --share DIR is the one host folder it may write,
+# at the same path (for results the host needs). COMMAND runs in --cd DIR (default: the
+# current folder); its output goes to this script's standard output.
+#
+# Exit status: the command's. 77 when there is no VM to run it in (no qemu, no kernel
+# package): nothing ran. 125 when the VM started but did not report the command's end (it
+# crashed or took longer than --timeout). The kernel package is fetched once with
+# apt-get download (not installed) into --work (default build/ia32-vm); no KVM is needed.
+set -euo pipefail
+
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+work=$SOURCE/build/ia32-vm share="" directory=$PWD memory=3072 time_limit=1800
+usage() { echo "usage: $0 [--work DIR] [--share DIR] [--cd DIR] [--memory MIB] [--timeout SECONDS] -- COMMAND [ARGS...]" >&2; exit 2; }
+while (($#)); do
+  case $1 in
+    --work) work=$2; shift 2 ;;
+    --share) share=$(realpath -- "$2"); shift 2 ;;
+    --cd) directory=$2; shift 2 ;;
+    --memory) memory=$2; shift 2 ;;
+    --timeout) time_limit=$2; shift 2 ;;
+    --) shift; break ;;
+    *) usage ;;
+  esac
+done
+(($#)) || usage
+[[ -z $share || -d $share ]] || { echo "ia32-vm: no such folder: $share" >&2; exit 2; }
+# The command, quoted for the shell inside; the share's path goes on the kernel command line.
+[[ $share != *[[:space:]]* ]] || { echo "ia32-vm: the shared folder's path has a space" >&2; exit 2; }
+no_vm() { echo "ia32-vm: SKIPPED, no VM: $*" >&2; exit 77; }
+command -v qemu-system-x86_64 >/dev/null || no_vm "qemu-system-x86_64 is missing (apt-get install qemu-system-x86)"
+command -v busybox >/dev/null || no_vm "busybox is missing (apt-get install busybox-static)"
+mkdir -p "$work"
+work=$(realpath -- "$work")
+
+# The kernel and the modules that reach the root file system: virtio-pci, 9p, overlay.
+fetch_kernel() {
+  [[ -f $work/vmlinuz && -d $work/kernel/lib/modules ]] && return
+  local package
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/ { print $2; exit }')
+  [[ -n $package ]] || no_vm "apt-cache knows no linux-image-amd64"
+  rm -rf "$work/kernel" "$work"/linux-image-*.deb
+  (cd "$work" && umask 022 && apt-get download "$package" >&2) || no_vm "cannot download $package"
+  dpkg-deb -x "$work/$package"_*.deb "$work/kernel"
+  cp "$work"/kernel/boot/vmlinuz-* "$work/vmlinuz"
+}
+
+# module_order NAME...: the modules' files, each after the ones it depends on.
+module_order() {
+  local name file depends
+  for name in "$@"; do
+    [[ " ${LOADED[*]} " == *" $name "* ]] && continue
+    file=$(find "$MODULES" -name "$name.ko" -print -quit)
+    [[ -n $file ]] || no_vm "the kernel package has no module $name"
+    depends=$(grep -a -o -m1 'depends=[a-z0-9_,-]*' "$file" | head -1 | cut -d= -f2)
+    module_order ${depends//,/ }
+    LOADED+=("$name")
+    echo "$file"
+  done
+}
+
+write_init() {  # COMMAND...
+  local quoted
+  printf -v quoted '%q ' "$@"
+  cat >"$work/root/command.sh" <<COMMAND
+cd $(printf %q "$directory") || exit 126
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+$quoted
+COMMAND
+  cat >"$work/root/init" <<'INIT'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t devtmpfs dev /dev
+for module in $(cat /modules); do insmod "/lib/modules/$module" || echo "VM: insmod $module failed"; done
+share=$(sed -n 's/.*qvo_share=\([^ ]*\).*/\1/p' /proc/cmdline)
+mkdir -p /lower /rw /newroot
+mount -t 9p -o ro,trans=virtio,version=9p2000.L,cache=loose,msize=262144 hostroot /lower || { echo "VM: no host root"; poweroff -f; }
+mount -t tmpfs -o mode=755 rw /rw
+mkdir -p /rw/upper /rw/work
+mount -t overlay overlay -o lowerdir=/lower,upperdir=/rw/upper,workdir=/rw/work /newroot || { echo "VM: no overlay"; poweroff -f; }
+mount -t proc proc /newroot/proc
+mount -t sysfs sys /newroot/sys
+mount -t devtmpfs dev /newroot/dev
+mkdir -p /newroot/dev/pts /newroot/dev/shm
+mount -t devpts -o ptmxmode=666 devpts /newroot/dev/pts
+for folder in /dev/shm /tmp /run /mnt; do mount -t tmpfs -o mode=1777 tmp "/newroot$folder"; done
+chmod 755 /newroot/run /newroot/mnt
+[ -n "$share" ] && { mount -t 9p -o trans=virtio,version=9p2000.L,cache=mmap,msize=262144 share "/newroot$share" || echo "VM: no share"; }
+cp /command.sh /newroot/tmp/.ia32-vm-command.sh
+hostname ia32-vm
+echo "VM-START $(uname -r) $(uname -m)"
+chroot /newroot /bin/bash /tmp/.ia32-vm-command.sh </dev/null
+echo "VM-EXIT $?"
+sync
+poweroff -f
+INIT
+  chmod 755 "$work/root/init"
+}
+
+make_initramfs() {  # COMMAND...
+  local file
+  MODULES=$(echo "$work"/kernel/lib/modules/*)
+  LOADED=()
+  rm -rf "$work/root"
+  mkdir -p "$work"/root/{bin,proc,dev,lib/modules}
+  cp "$(command -v busybox)" "$work/root/bin/busybox"
+  module_order virtio_pci 9pnet_virtio 9p overlay >"$work/modules.list"
+  while read -r file; do
+    cp "$file" "$work/root/lib/modules/"
+    basename "$file" >>"$work/root/modules"
+  done <"$work/modules.list"
+  write_init "$@"
+  (cd "$work/root" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initramfs.gz"
+}
+
+run_vm() {
+  local accel=(-accel tcg -cpu max) shares=()
+  [[ -w /dev/kvm ]] && accel=(-accel kvm -cpu host)
+  shares=(-virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap")
+  [[ -n $share ]] && shares+=(-virtfs "local,path=$share,mount_tag=share,security_model=none,multidevs=remap")
+  timeout --kill-after=10 "$time_limit" qemu-system-x86_64 "${accel[@]}" -smp 2 -m "$memory" \
+    -display none -serial stdio -monitor none -no-reboot -nic none "${shares[@]}" \
+    -kernel "$work/vmlinuz" -initrd "$work/initramfs.gz" \
+    -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init qvo_share=$share" </dev/null
+}
+
+fetch_kernel
+make_initramfs "$@"
+# The console as it comes; the status is its last "VM-EXIT n", printed after the command.
+run_vm | tr -d '\r' | tee "$work/console.log" || true
+status=$(sed -n 's/^VM-EXIT \([0-9]*\)$/\1/p' "$work/console.log" | tail -1)
+[[ -n $status ]] && exit "$status"
+echo "ia32-vm: the VM did not report the command's end (crashed, or over ${time_limit}s)" >&2
+exit 125

@@ -91,6 +91,9 @@ mount -t proc proc /newroot/proc
 mount -t sysfs sys /newroot/sys
 mount -t devtmpfs dev /newroot/dev
 mkdir -p /newroot/dev/pts /newroot/dev/shm
+# What udev would add: bash's <(...) needs /dev/fd.
+ln -s /proc/self/fd /newroot/dev/fd
+for stream in stdin:0 stdout:1 stderr:2; do ln -s "/proc/self/fd/${stream#*:}" "/newroot/dev/${stream%:*}"; done
 mount -t devpts -o ptmxmode=666 devpts /newroot/dev/pts
 for folder in /dev/shm /tmp /run /mnt; do mount -t tmpfs -o mode=1777 tmp "/newroot$folder"; done
 chmod 755 /newroot/run /newroot/mnt
@@ -123,7 +126,9 @@ make_initramfs() {  # COMMAND...
 }
 
 run_vm() {
-  local accel=(-accel tcg -cpu max) shares=()
+  # Not -cpu max: with SMAP on, qemu 7.2's emulated iret pops a 32-bit user stack as the
+  # kernel, and Wine's 32-bit programs die of a page fault in their first system call.
+  local accel=(-accel tcg -cpu qemu64) shares=()
   [[ -w /dev/kvm ]] && accel=(-accel kvm -cpu host)
   shares=(-virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap")
   [[ -n $share ]] && shares+=(-virtfs "local,path=$share,mount_tag=share,security_model=none,multidevs=remap")
@@ -136,7 +141,7 @@ run_vm() {
 fetch_kernel
 make_initramfs "$@"
 # The console as it comes; the status is its last "VM-EXIT n", printed after the command.
-run_vm | tr -d '\r' | tee "$work/console.log" || true
+run_vm | sed -u 's/\r$//' | tee "$work/console.log" || true
 status=$(sed -n 's/^VM-EXIT \([0-9]*\)$/\1/p' "$work/console.log" | tail -1)
 [[ -n $status ]] && exit "$status"
 echo "ia32-vm: the VM did not report the command's end (crashed, or over ${time_limit}s)" >&2

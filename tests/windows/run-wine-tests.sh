@@ -4,24 +4,33 @@
 # game is) under wine32, each in a prefix of its own. The Linux build is the reference: given
 # the same character, every build draws the same frame.
 #
-#   tests/windows/run-wine-tests.sh X86_64_BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]
+#   tests/windows/run-wine-tests.sh [--flavour win64|win32] X86_64_BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]
 #
 # X86_64_BUILD_DIR is the mingw-x86_64 build, LINUX_BUILD_DIR the default Linux build, and
 # I686_BUILD_DIR the mingw-i686 build (default: mingw-i686 beside the first). Each build's
 # Wine prefix and files live in its wine-tests folder (the 32-bit prefix is a WINEARCH=win32
-# one). Needs root (namespaces of its own; the Linux applet reads a Wine process's memory).
+# one). --flavour runs the cases of one build only (both are still built and their formats
+# checked). Needs root (namespaces of its own; the Linux applet reads a Wine process's memory).
 #
 # A kernel without 32-bit support ("Exec format error") cannot run the 32-bit half: it is
 # then reported as SKIPPED, loudly, and the script exits 77 when nothing failed. Ends with
 # "N passed, N failed"; exits 1 on any failure.
 set -uo pipefail
 
-(($# == 2 || $# == 3)) || { echo "usage: $0 X86_64_BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]" >&2; exit 2; }
+usage() { echo "usage: $0 [--flavour win64|win32] X86_64_BUILD_DIR LINUX_BUILD_DIR [I686_BUILD_DIR]" >&2; exit 2; }
+ARGUMENTS=("$@")
+FLAVOURS=(win64 win32)
+if [[ ${1:-} == --flavour ]]; then
+  [[ ${2:-} == win64 || ${2:-} == win32 ]] || usage
+  FLAVOURS=("$2")
+  shift 2
+fi
+(($# == 2 || $# == 3)) || usage
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 # The Linux applet looks at every process of the machine, and the g15daemon case holds port
 # 15550: namespaces of our own keep other fake clients and daemons out, and end whatever is
 # left of ours when the script ends.
-if [[ ${QVO_ISOLATED:-} != 1 ]]; then exec "$SOURCE/tests/support/isolated.sh" "$0" "$@"; fi
+if [[ ${QVO_ISOLATED:-} != 1 ]]; then exec "$SOURCE/tests/support/isolated.sh" "$0" "${ARGUMENTS[@]}"; fi
 X86_64=$(realpath -- "$1")
 LINUX=$(realpath -- "$2")
 I686=$(realpath -m -- "${3:-$X86_64/../mingw-i686}")
@@ -740,8 +749,10 @@ main() {
   make_linux_references
   use_flavour win32 && build_helpers
   use_flavour win64 && build_helpers
-  run_cases
-  if can_run_32bit; then
+  if [[ " ${FLAVOURS[*]} " == *" win64 "* ]]; then
+    run_cases
+  fi
+  if [[ " ${FLAVOURS[*]} " == *" win32 "* ]] && can_run_32bit; then
     use_flavour win32
     run_cases
   fi

@@ -57,6 +57,19 @@ case $wine_status in
   *) exit "$wine_status" ;;
 esac
 
+# This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
+# emulation, about ten minutes). Only a machine where no VM starts reports them as skipped.
+if [[ -n $skipped_32bit ]]; then
+  step "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs"
+  vm_status=0
+  tools/ia32-vm.sh --work build/ia32-vm --timeout 1800 -- tools/test-32bit.sh || vm_status=$?
+  case $vm_status in
+    0) skipped_32bit="" ;;
+    77) ;;
+    *) exit "$vm_status" ;;
+  esac
+fi
+
 step "Fuzzing the pages (short run; tools/fuzz.sh runs 10^6 inputs)"
 tools/fuzz.sh 20000
 
@@ -70,7 +83,8 @@ bench/page-instructions.sh build/default
 echo
 if [[ -n $skipped_32bit ]]; then
   echo "Every test that ran passed, but the 32-bit Windows tests were SKIPPED:"
-  echo "this kernel cannot run 32-bit programs (see the package and Windows tests above)."
+  echo "this kernel cannot run 32-bit programs, and no VM could be started to run them"
+  echo "(see the package and Windows tests and the VM step above)."
 else
   echo "All tests passed."
 fi

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The tests that run 32-bit programs, and nothing else: the 32-bit zip's program under wine32
+# (with the zips' other checks) and the wine32 half of the Windows tests. For a kernel that
+# runs 32-bit code, such as the VM of tools/ia32-vm.sh on a machine whose own kernel does not:
+# there a 32-bit case reported as skipped is a failure.
+#
+#   tools/test-32bit.sh    (from the source folder, after tools/test-all.sh built the builds,
+#                           the packages and the Wine tests' helpers)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+run() {  # NAME COMMAND...
+  local code=0
+  printf '\n=== %s\n' "$1"
+  "${@:2}" || code=$?
+  ((code == 0)) && return
+  ((code == 77)) && echo "test-32bit: $1 SKIPPED 32-bit cases on a kernel meant to run them: a failure here"
+  status=1
+}
+
+if ! tests/windows/probe-32bit.sh; then
+  echo "test-32bit: this kernel does not run 32-bit programs"
+  exit 1
+fi
+shopt -s nullglob
+zips=(dist/qvo-lcd-*-win32.zip dist/qvo-lcd-*-win64.zip dist/qvo-lcd_*_amd64.deb)
+if ((${#zips[@]} == 3)); then
+  run "The zips; the 32-bit program under wine32" \
+    tests/package/zip-test.sh "${zips[@]}" build/package/zip-test
+else
+  echo "test-32bit: dist/ lacks the packages (tools/package.sh)"
+  status=1
+fi
+run "Windows tests: i686 under wine32" \
+  tests/windows/run-wine-tests.sh --flavour win32 build/mingw-x86_64 build/default build/mingw-i686
+exit "$status"

@@ -62,7 +62,10 @@ esac
 if [[ -n $skipped_32bit ]]; then
   step "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs"
   vm_status=0
-  tools/ia32-vm.sh --work build/ia32-vm --timeout 1800 -- tools/test-32bit.sh || vm_status=$?
+  tests/support/ia32-vm-test.sh build/ia32-vm || vm_status=$?
+  if ((vm_status == 0)); then
+    tools/ia32-vm.sh --work build/ia32-vm --timeout 1800 -- tools/test-32bit.sh || vm_status=$?
+  fi
   case $vm_status in
     0) skipped_32bit="" ;;
     77) ;;

@@ -135,7 +135,9 @@ check_win32_runs() {
   local output
   output=$("$ISOLATED" "$0" --run-win32 "$WORK" "$folder/qvo-lcd.exe" "$frame" 2>&1)
   local code=$?
-  if ((code == 0)) && cmp -s "$frame" "$WORK/reference.pgm" && frame_art "$frame" | grep -q '#'; then
+  # Not "frame_art | grep -q": grep ends at the first match, and under pipefail the writer's
+  # SIGPIPE, when the page is still being written, turns a match into a failure.
+  if ((code == 0)) && cmp -s "$frame" "$WORK/reference.pgm" && [[ $(frame_art "$frame") == *'#'* ]]; then
     pass "$name"
   elif [[ -f $frame ]]; then
     local seen expected

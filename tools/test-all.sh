@@ -58,7 +58,7 @@ case $wine_status in
 esac
 
 # This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
-# emulation, about ten minutes). Only a machine where no VM starts reports them as skipped.
+# emulation, about nine minutes on two cores). Only where no VM starts are they skipped.
 if [[ -n $skipped_32bit ]]; then
   step "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs"
   vm_status=0

@@ -53,17 +53,25 @@ fetch_kernel() {
   cp "$work"/kernel/boot/vmlinuz-* "$work/vmlinuz"
 }
 
-# module_order NAME...: the modules' files, each after the ones it depends on.
+# module_order NAME...: the modules, each after the ones it depends on, uncompressed into
+# the initramfs (newer kernel packages compress them; busybox's insmod takes plain ones).
 module_order() {
-  local name file depends
+  local name file plain depends
   for name in "$@"; do
     [[ " ${LOADED[*]} " == *" $name "* ]] && continue
-    file=$(find "$MODULES" -name "$name.ko" -print -quit)
+    file=$(find "$MODULES" \( -name "$name.ko" -o -name "$name.ko.*" \) -print -quit)
     [[ -n $file ]] || no_vm "the kernel package has no module $name"
-    depends=$(grep -a -o -m1 'depends=[a-z0-9_,-]*' "$file" | head -1 | cut -d= -f2)
+    plain=$work/root/lib/modules/$name.ko
+    case $file in
+      *.xz) xz -dc "$file" >"$plain" ;;
+      *.zst) zstd -qdc "$file" >"$plain" ;;
+      *.gz) gzip -dc "$file" >"$plain" ;;
+      *) cp "$file" "$plain" ;;
+    esac
+    depends=$(grep -a -o -m1 'depends=[a-z0-9_,-]*' "$plain" | head -1 | cut -d= -f2)
     module_order ${depends//,/ }
     LOADED+=("$name")
-    echo "$file"
+    echo "$name.ko" >>"$work/root/modules"
   done
 }
 
@@ -110,17 +118,12 @@ INIT
 }
 
 make_initramfs() {  # COMMAND...
-  local file
   MODULES=$(echo "$work"/kernel/lib/modules/*)
   LOADED=()
   rm -rf "$work/root"
   mkdir -p "$work"/root/{bin,proc,dev,lib/modules}
   cp "$(command -v busybox)" "$work/root/bin/busybox"
-  module_order virtio_pci 9pnet_virtio 9p overlay >"$work/modules.list"
-  while read -r file; do
-    cp "$file" "$work/root/lib/modules/"
-    basename "$file" >>"$work/root/modules"
-  done <"$work/modules.list"
+  module_order virtio_pci 9pnet_virtio 9p overlay
   write_init "$@"
   (cd "$work/root" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initramfs.gz"
 }

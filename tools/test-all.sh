@@ -64,7 +64,7 @@ if [[ -n $skipped_32bit ]]; then
   vm_status=0
   tests/support/ia32-vm-test.sh build/ia32-vm || vm_status=$?
   if ((vm_status == 0)); then
-    tools/ia32-vm.sh --work build/ia32-vm --timeout 1800 -- tools/test-32bit.sh || vm_status=$?
+    tools/ia32-vm.sh --work build/ia32-vm --timeout 2700 -- tools/test-32bit.sh || vm_status=$?
   fi
   case $vm_status in
     0) skipped_32bit="" ;;

@@ -23,7 +23,7 @@ type_line() { "${tmux_[@]}" send-keys -t "$session" -l "$1"; "${tmux_[@]}" send-
 
 wait_for_text() {
   for _ in $(seq 100); do
-    "${tmux_[@]}" capture-pane -p -t "$session" -S -60 | grep -q -- "$1" && return 0
+    "${tmux_[@]}" capture-pane -p -t "$session" -S -60 | grep -- "$1" >/dev/null && return 0
     sleep 0.1
   done
   fail "no '$1' on the screen"

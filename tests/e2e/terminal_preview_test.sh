@@ -37,7 +37,7 @@ wait_for_art() {
 
 wait_for_text() {
   for _ in $(seq 60); do
-    tmux capture-pane -p -t "$session" | grep -q -- "$1" && return 0
+    tmux capture-pane -p -t "$session" | grep -- "$1" >/dev/null && return 0
     sleep 0.1
   done
   fail "no '$1' on the screen"

@@ -36,7 +36,7 @@ recorded_pid() {
     local pid
     pid=$(cat "$DIR/g15daemon.pid" 2>/dev/null) || return 1
     [[ $pid =~ ^[0-9]+$ ]] && is_alive "$pid" || return 1
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "QVO_VG15_DIR=$DIR" || return 1
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -xF "QVO_VG15_DIR=$DIR" >/dev/null || return 1
     echo "$pid"
 }
 

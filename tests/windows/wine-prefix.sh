@@ -7,7 +7,9 @@ prepare_prefix() {
   [[ -f $WINEPREFIX/qvo-ready ]] && return
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  WINEDLLOVERRIDES="mscoree,mshtml=" timeout 180 "$WINE" wineboot --init >/dev/null 2>&1 ||
+  # A guard against a hang only: under software emulation (tools/ia32-vm.sh) a first wineboot
+  # took 58 s alone and over 180 s beside a second VM.
+  WINEDLLOVERRIDES="mscoree,mshtml=" timeout 600 "$WINE" wineboot --init >/dev/null 2>&1 ||
     die "wineboot failed"
   timeout 60 "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
     die "cannot select Wine's null display driver"

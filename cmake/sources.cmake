@@ -20,6 +20,7 @@ set(QVO_CORE_SOURCES
   lcd/sdk/lcd_sdk_front.cpp
   lcd/sdk/file_backend.cpp
   lcd/sdk/first_answering_backend.cpp
+  lcd/sdk/daemon_front_watch.cpp
   lcd/sdk/g15daemon_backend.cpp
   lcd/sdk/terminal_art.cpp
   lcd/sdk/terminal_backend.cpp

@@ -34,6 +34,8 @@ class TcpSocket {
   virtual SocketStatus SendAll(const void* buffer, size_t size, int timeoutMs) = 0;
   // One out-of-band byte.
   virtual SocketStatus SendUrgent(char byte) = 0;
+  // The out-of-band byte that has arrived, without waiting: kTimeout while none has.
+  virtual SocketStatus ReceiveUrgent(char& byte) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Any local user may listen on a free port: the owner of the far end's socket tells a

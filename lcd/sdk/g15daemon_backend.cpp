@@ -49,13 +49,18 @@ uint32_t G15DaemonBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
 }
 
 // A new connection is the daemon's foreground screen already, and its priority command
-// toggles, so there is nothing to send.
+// toggles, so there is nothing to send here; AskAboutFront takes the front back when a screen
+// the daemon registered just after it took it.
 uint32_t G15DaemonBackend::BringToFront() {
   return socket_ && socket_->IsOpen() ? kLcdSuccess : kNotConnected;
 }
 
 uint32_t G15DaemonBackend::ReadButtons(uint32_t& buttons) {
-  if (socket_ && socket_->IsOpen()) DrainKeyBytes();
+  if (socket_ && socket_->IsOpen()) {
+    TakeFrontAnswer();
+    DrainKeyBytes();
+  }
+  if (socket_ && socket_->IsOpen()) AskAboutFront();
   // A press released before this read still counts once.
   buttons = heldButtons_ | pressedSinceRead_;
   pressedSinceRead_ = 0;
@@ -78,6 +83,21 @@ void G15DaemonBackend::DrainKeyBytes() {
     TakeKeyBytes(bytes.data(), received);
     taken += received;
   }
+}
+
+// Questions and answers are single out-of-band bytes; one is in flight at a time, since a
+// second urgent byte would replace the first. The answer is taken before the key words: an
+// in-band read that passes the urgent byte discards it.
+void G15DaemonBackend::TakeFrontAnswer() {
+  char answer = 0;
+  if (front_.AwaitsAnswer() && socket_->ReceiveUrgent(answer) == SocketStatus::kOk) {
+    front_.TakeAnswer(answer);
+  }
+}
+
+void G15DaemonBackend::AskAboutFront() {
+  const char command = front_.Next(SteadyMilliseconds());
+  if (command != 0 && socket_->SendUrgent(command) == SocketStatus::kClosed) Drop();
 }
 
 void G15DaemonBackend::TakeKeyBytes(const unsigned char* bytes, size_t count) {
@@ -106,8 +126,12 @@ bool G15DaemonBackend::Handshake() {
                   socket_->ReceiveExact(hello, kHelloBytes, kTimeoutMs) == SocketStatus::kOk &&
                   std::memcmp(hello, kHello, kHelloBytes) == 0 &&
                   socket_->SendAll(kPixelBufferScreen, 4, kTimeoutMs) == SocketStatus::kOk;
-  if (!ok) Drop();
-  return ok;
+  if (!ok) {
+    Drop();
+    return false;
+  }
+  front_.Connected(SteadyMilliseconds());
+  return true;
 }
 
 bool G15DaemonBackend::PeerMayListen() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lcd/sdk/daemon_front_watch.hpp"
 #include "lcd/sdk/lcd_backend.hpp"
 #include "platform/tcp_socket.hpp"
 
@@ -11,7 +12,8 @@ namespace qvo {
 
 // The g15daemon LCD manager, spoken to directly: a pixel-buffer screen on 127.0.0.1:15550.
 // When the daemon goes away the backend keeps its screen and reconnects behind it, at most
-// once a second, so pages come back when the daemon does. No call waits more than 200 ms.
+// once a second, so pages come back when the daemon does, in front (DaemonFrontWatch). No
+// call waits more than 200 ms.
 //
 // Whoever listens on the port may be a stranger: the backend sends nothing to a listener the
 // system names as another user's, and reads a bounded number of bytes a pass, so a peer that
@@ -43,6 +45,8 @@ class G15DaemonBackend final : public LcdBackend {
   bool TryConnect();
   bool EnsureConnected();
   void DrainKeyBytes();
+  void TakeFrontAnswer();
+  void AskAboutFront();
   void Drop();
   void TakeKeyBytes(const unsigned char* bytes, size_t count);
 
@@ -55,6 +59,7 @@ class G15DaemonBackend final : public LcdBackend {
   std::vector<unsigned char> pendingKeyBytes_;
   uint32_t heldButtons_ = 0;
   uint32_t pressedSinceRead_ = 0;
+  DaemonFrontWatch front_;
 };
 
 // The daemon's key word (L1..L5 are bits 22..26) as soft buttons: L2..L5 are buttons 1..4;

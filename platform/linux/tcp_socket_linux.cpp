@@ -27,6 +27,7 @@ class LinuxTcpSocket final : public TcpSocket {
   SocketStatus ReceiveAvailable(void* buffer, size_t size, size_t& received) override;
   SocketStatus SendAll(const void* buffer, size_t size, int timeoutMs) override;
   SocketStatus SendUrgent(char byte) override;
+  SocketStatus ReceiveUrgent(char& byte) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   PeerOwnerCheck CheckPeerOwner() const override;
@@ -118,6 +119,13 @@ SocketStatus LinuxTcpSocket::SendAll(const void* buffer, size_t size, int timeou
 
 SocketStatus LinuxTcpSocket::SendUrgent(char byte) {
   if (send(fd_, &byte, 1, MSG_OOB | MSG_NOSIGNAL) == 1) return SocketStatus::kOk;
+  return StatusOf(errno);
+}
+
+// EINVAL: no urgent byte is pending (none came, or it was taken already).
+SocketStatus LinuxTcpSocket::ReceiveUrgent(char& byte) {
+  if (recv(fd_, &byte, 1, MSG_OOB | MSG_DONTWAIT) == 1) return SocketStatus::kOk;
+  if (errno == EINVAL || errno == EAGAIN || errno == EINTR) return SocketStatus::kTimeout;
   return StatusOf(errno);
 }
 

@@ -52,6 +52,7 @@ class WindowsTcpSocket final : public TcpSocket {
   SocketStatus ReceiveAvailable(void* buffer, size_t size, size_t& received) override;
   SocketStatus SendAll(const void* buffer, size_t size, int timeoutMs) override;
   SocketStatus SendUrgent(char byte) override;
+  SocketStatus ReceiveUrgent(char& byte) override;
   void Close() override;
   bool IsOpen() const override { return socket_ != INVALID_SOCKET; }
   // Windows has no cheap, documented way to name the owner of a loopback listener: not checked.
@@ -169,6 +170,14 @@ SocketStatus WindowsTcpSocket::SendUrgent(char byte) {
   if (send(socket_, &byte, 1, MSG_OOB) == 1) return SocketStatus::kOk;
   const int error = WSAGetLastError();
   return error == WSAEWOULDBLOCK ? SocketStatus::kTimeout : StatusOf(error);
+}
+
+// WSAEINVAL: no urgent byte is pending.
+SocketStatus WindowsTcpSocket::ReceiveUrgent(char& byte) {
+  if (!IsOpen()) return SocketStatus::kError;
+  if (recv(socket_, &byte, 1, MSG_OOB) == 1) return SocketStatus::kOk;
+  const int error = WSAGetLastError();
+  return error == WSAEWOULDBLOCK || error == WSAEINVAL ? SocketStatus::kTimeout : StatusOf(error);
 }
 
 void WindowsTcpSocket::Close() {

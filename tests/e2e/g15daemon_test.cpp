@@ -26,12 +26,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+constexpr uint32_t kL1Key = 1u << 22;
 constexpr uint32_t kL2Key = 1u << 23;
 constexpr uint32_t kL3Key = 1u << 24;
 // The daemon draws nothing but its splash for its first ~2 s, so the first page after a
 // start takes that long whenever the client connects; on a busy machine (two runs of the
 // suite at once) more than 5 s were seen. Waits end as soon as the page shows.
 constexpr auto kFirstPageTimeout = 15s;
+// How late the clock plugin loads when the daemon is started as on a loaded machine.
+constexpr auto kLateClock = 1000ms;
+// After this long on a connection the applet leaves the front to the player's L1 alone.
+constexpr auto kFrontSettled = 6s;
 
 // What the fake client holds when given no options.
 CharacterStats FakeDefaults(const std::string& name) {
@@ -82,6 +87,15 @@ class G15DaemonTest : public ::testing::Test {
     return ::testing::AssertionFailure()
            << "expected on the LCD:\n" << FrameArt(expected) << "last picture seen:\n"
            << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
+  }
+
+  // No other picture on the LCD for the whole time.
+  ::testing::AssertionResult StaysOn(const LcdFrame& page, std::chrono::milliseconds during) {
+    const LcdFrame expected = AsLit(page);
+    const auto other = [&](const LcdFrame& shown) { return !SameButClock(shown, expected); };
+    const FrameWait wait = sandbox_->WaitForLcd(other, during);
+    if (!wait.matched) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "another picture came:\n" << FrameArt(*wait.last);
   }
 
   void Press(uint32_t key) const { sandbox_->HoldKeys(key); }
@@ -154,18 +168,42 @@ TEST_F(G15DaemonTest, PagesComeBackWhenTheDaemonReturnsWithTheSameAppletRunning)
     std::this_thread::sleep_for(1500ms);
     ASSERT_FALSE(applet->Wait(0ms).has_value()) << "the applet ended while the daemon was gone";
 
-    ASSERT_TRUE(sandbox_->Start());
+    // The daemon comes back as on a loaded machine: its clock screen registers after the
+    // applet has reconnected, and takes the front.
+    ASSERT_TRUE(sandbox_->Start(kLateClock));
     EXPECT_TRUE(WaitUntil([&] { return IsConnectedToDaemon(applet->Pid()); }, 2s))
         << "no connection within 2 s of the daemon's return";
     CharacterStats healed = FakeDefaults("Phoenix");
     healed.hp = 1000;
-    EXPECT_TRUE(Shows(ExpectedStatsFrame(healed, 1), kFirstPageTimeout));
+    const LcdFrame page = ExpectedStatsFrame(healed, 1);
+    EXPECT_TRUE(Shows(page, kFirstPageTimeout));
+    std::this_thread::sleep_for(kLateClock + 1s);
+    EXPECT_TRUE(Shows(page, 3s)) << "the late clock kept the front";
+    EXPECT_TRUE(StaysOn(page, 2s));
     ExpectPromptCleanEnd(*applet);
   }
 }
 
+// L1 is the player's: once the applet's page was in front, a short press shows the daemon's
+// clock, and the applet does not take the front back.
+TEST_F(G15DaemonTest, ThePlayersL1ChoiceStands) {
+  auto applet = StartApplet();
+  const LcdFrame page = ExpectedStatusFrame();
+  ASSERT_TRUE(Shows(page, kFirstPageTimeout, Compare::kWholeFrame));
+  std::this_thread::sleep_for(kFrontSettled);
+  Press(kL1Key);
+  std::this_thread::sleep_for(150ms);  // a short press switches screens; a long one does not
+  Release();
+  const auto away = sandbox_->WaitForLcd([&](const LcdFrame& shown) { return shown != AsLit(page); }, 3s);
+  ASSERT_TRUE(away.matched) << "L1 did not switch to the daemon's clock";
+  const auto back = sandbox_->WaitForLcd([&](const LcdFrame& shown) { return shown == AsLit(page); }, 3s);
+  EXPECT_FALSE(back.matched) << "the applet took the front back from the player's choice";
+  ExpectPromptCleanEnd(*applet);
+}
+
 // Long: run by tools/g15daemon-restarts.sh, outside the default run. One applet lives through
-// twenty outages, killed and stopped in turn, and shows a fresh page after each.
+// twenty outages, killed and stopped in turn, and shows a fresh page in front after each,
+// although the daemon's clock registers after the applet every time.
 TEST_F(G15DaemonTest, DISABLED_OneAppletLivesThroughTwentyRestartsOfTheDaemon) {
   auto client = StartClient({"--name", "Phoenix"});
   auto applet = StartApplet();
@@ -179,10 +217,12 @@ TEST_F(G15DaemonTest, DISABLED_OneAppletLivesThroughTwentyRestartsOfTheDaemon) {
     ASSERT_EQ(client->ReadLine(2s), "ok");
     std::this_thread::sleep_for(500ms);
     ASSERT_FALSE(applet->Wait(0ms).has_value()) << "the applet ended while the daemon was gone";
-    ASSERT_TRUE(sandbox_->Start());
+    ASSERT_TRUE(sandbox_->Start(kLateClock));
     CharacterStats now = FakeDefaults("Phoenix");
     now.hp = hp;
     ASSERT_TRUE(Shows(ExpectedStatsFrame(now, 1), kFirstPageTimeout));
+    std::this_thread::sleep_for(kLateClock + 1s);
+    ASSERT_TRUE(Shows(ExpectedStatsFrame(now, 1), 3s)) << "the late clock kept the front";
   }
   ExpectPromptCleanEnd(*applet);
 }

@@ -5,6 +5,7 @@
 # there, and the host is left untouched. Needs root (unshare -m).
 #
 #   g15daemon-sandbox.sh start  DIR LIBDIR   returns once 127.0.0.1:15550 listens
+#                                            (QVO_VG15_CLOCK_DELAY_MS=N: the clock N ms late)
 #   g15daemon-sandbox.sh stop   DIR          returns once the daemon and port are gone
 #   g15daemon-sandbox.sh status DIR          exit 0 when running, 3 when not
 #
@@ -72,14 +73,20 @@ if ! mount -t overlay virtual_g15_etc \
 fi
 # Start from the daemon's defaults, not from a host configuration.
 rm -f /etc/g15daemon.conf
-# Only the clock and the TCP server: the uinput plugin would feed keys to the host.
+# Only the clock and the TCP server: the uinput plugin would feed keys to the host. The
+# daemon boots its plugins in the order the folder lists them, and a tmpfs lists the newest
+# first: the TCP server (the port) comes before the clock, so a client can connect before
+# the clock's screen registers and takes the front, as on a loaded machine.
 for plugins in /usr/lib/*/g15daemon/*/plugins; do
     [ -d "$plugins" ] || continue
-    cp "$plugins"/g15plugin_clock.so "$plugins"/g15plugin_tcpserver.so "$private/plugins/"
+    cp "$plugins"/g15plugin_clock.so "$private/plugins/"
+    cp "$plugins"/g15plugin_tcpserver.so "$private/plugins/"
     mount --bind "$private/plugins" "$plugins"
 done
 echo $$ >"$1/g15daemon.pid"
 export LD_LIBRARY_PATH="$2"
+# QVO_VG15_CLOCK_DELAY_MS=N: the clock plugin loads N ms late (slow_clock_load.c).
+if [ -n "${QVO_VG15_CLOCK_DELAY_MS:-}" ]; then export LD_PRELOAD="$2/libslow_clock_load.so"; fi
 # -d keeps it in the foreground (no fork, so the PID above stays right) and logs to
 # stderr instead of syslog; -u root keeps it from dropping to nobody, which could
 # not write into DIR.
@@ -90,6 +97,8 @@ start() {
     [[ $(id -u) -eq 0 ]] || die "start needs root (unshare -m)"
     [[ -x $DAEMON ]] || die "$DAEMON missing: apt-get install g15daemon"
     [[ -f $LIBDIR/libg15.so.1 ]] || die "no libg15.so.1 in $LIBDIR (build target virtual_g15)"
+    [[ -z ${QVO_VG15_CLOCK_DELAY_MS:-} || -f $LIBDIR/libslow_clock_load.so ]] ||
+        die "no libslow_clock_load.so in $LIBDIR (build target slow_clock_load)"
     local hidden
     for hidden in /run /var/run /etc; do
         [[ $DIR/ == "$hidden"/* || $LIBDIR/ == "$hidden"/* ]] &&

@@ -26,6 +26,8 @@ struct PeerScript {
   size_t floodBytesTaken = 0;
   int connections = 0;
   std::string sent;
+  std::string urgentSent;
+  std::deque<char> urgentAnswers;  // one taken per read
 };
 
 // Never more than this from a flood, so a reader without a bound ends as well (and fails).
@@ -63,7 +65,16 @@ class ScriptedSocket final : public TcpSocket {
     peer_->sent.append(static_cast<const char*>(buffer), size);
     return SocketStatus::kOk;
   }
-  SocketStatus SendUrgent(char) override { return SocketStatus::kOk; }
+  SocketStatus SendUrgent(char byte) override {
+    peer_->urgentSent.push_back(byte);
+    return SocketStatus::kOk;
+  }
+  SocketStatus ReceiveUrgent(char& byte) override {
+    if (peer_->urgentAnswers.empty()) return SocketStatus::kTimeout;
+    byte = peer_->urgentAnswers.front();
+    peer_->urgentAnswers.pop_front();
+    return SocketStatus::kOk;
+  }
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
   PeerOwnerCheck CheckPeerOwner() const override { return peer_->owner; }
@@ -188,6 +199,19 @@ TEST(G15DaemonBackendConnection, AStrangersListenerGetsNothingAndTheUserIsToldOn
   EXPECT_TRUE(daemon.peer->sent.empty());
   ASSERT_EQ(daemon.told.size(), 1u);
   EXPECT_NE(daemon.told[0].find("user 4242"), std::string::npos);
+}
+
+// The daemon answers out of band; what the backend asks comes from its front watch.
+TEST(G15DaemonBackendFront, AsksWhetherItIsInFrontAndTakesTheFrontBackOnce) {
+  Backend daemon;
+  ASSERT_EQ(daemon.backend->Start(), kLcdSuccess);
+  daemon.Buttons();
+  EXPECT_EQ(daemon.peer->urgentSent, "v");
+  daemon.peer->urgentAnswers.push_back('0');
+  daemon.Buttons();
+  EXPECT_EQ(daemon.peer->urgentSent, "vp") << "a screen registered after it took the front";
+  EXPECT_TRUE(daemon.Connected());
+  EXPECT_EQ(daemon.peer->sent, "GBUF") << "no command in band, where the daemon takes frames";
 }
 
 }  // namespace

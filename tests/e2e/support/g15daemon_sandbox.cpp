@@ -83,16 +83,25 @@ bool IsConnectedToDaemon(pid_t pid) {
 G15DaemonSandbox::G15DaemonSandbox(std::string script, std::string libraryDir, std::string dir)
     : script_(std::move(script)), libraryDir_(std::move(libraryDir)), dir_(std::move(dir)) {}
 
-bool G15DaemonSandbox::Start() { return RunScript("start", true); }
+bool G15DaemonSandbox::Start(std::chrono::milliseconds clockDelay) {
+  std::vector<std::string> environment;
+  if (clockDelay.count() > 0) {
+    environment.push_back("QVO_VG15_CLOCK_DELAY_MS=" + std::to_string(clockDelay.count()));
+  }
+  return RunScript(environment, "start", true);
+}
 
 bool G15DaemonSandbox::Stop() {
   // A frozen daemon could not take the signals stop sends.
   Signal(SIGCONT);
-  return RunScript("stop", false);
+  return RunScript({}, "stop", false);
 }
 
-bool G15DaemonSandbox::RunScript(const std::string& command, bool withLibrary) const {
-  std::vector<std::string> line{"/bin/bash", script_, command, dir_};
+bool G15DaemonSandbox::RunScript(const std::vector<std::string>& environment,
+                                 const std::string& command, bool withLibrary) const {
+  std::vector<std::string> line{"/usr/bin/env"};
+  line.insert(line.end(), environment.begin(), environment.end());
+  line.insert(line.end(), {"/bin/bash", script_, command, dir_});
   if (withLibrary) line.push_back(libraryDir_);
   ChildProcess run(line);
   return run.Wait(kScriptTimeout) == 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/support/lcd_frames.hpp"
 
@@ -18,8 +19,9 @@ class G15DaemonSandbox {
  public:
   G15DaemonSandbox(std::string script, std::string libraryDir, std::string dir);
 
-  // True once the daemon listens.
-  bool Start();
+  // True once the daemon listens. With a delay, its clock plugin loads that much later than
+  // its port opens, so the clock's screen registers after a client that connected at once.
+  bool Start(std::chrono::milliseconds clockDelay = std::chrono::milliseconds(0));
   // True once the daemon and its port are gone; also after a kill, and when not running.
   bool Stop();
   // The daemon's PID, or nothing when it was not started or has been stopped.
@@ -37,7 +39,8 @@ class G15DaemonSandbox {
                        std::chrono::milliseconds timeout) const;
 
  private:
-  bool RunScript(const std::string& command, bool withLibrary) const;
+  bool RunScript(const std::vector<std::string>& environment, const std::string& command,
+                 bool withLibrary) const;
 
   std::string script_;
   std::string libraryDir_;

@@ -8,8 +8,10 @@ namespace qvo {
 void LimitPrivileges();
 
 // From here on the kernel refuses the applet any way to write to or take control of another
-// process, and any new program. Called once the command, if any, has been started (the
-// command does not inherit the refusal). Empty, or why it failed.
+// process (a process's memory file opened for writing among them), and any new program; run
+// as root, the applet keeps no capability but the one that reads clients. Called once the
+// command, if any, has been started (the command inherits none of it), and before any thread
+// starts. Empty, or why it failed.
 std::string RefuseWritesToOtherProcesses();
 
 }  // namespace qvo

@@ -87,7 +87,10 @@ int RunApplet(const Options& options) {
   LaunchResult launch = StartCommandIfAny(options);
   if (launch.exitCode) return launch.exitCode;
   const std::unique_ptr<LaunchedCommand> launched = std::move(launch.command);
-  if (const std::string refused = RefuseWritesToOtherProcesses(); !refused.empty()) TellUser(refused);
+  const bool writesFrameFile = options.lcd == LcdChoice::kFile;
+  if (const std::string refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.empty()) {
+    TellUser(refused);
+  }
   PlatformStart started =
       StartPlatform(kClientExecutable, !launched, WebSide::DescriptorsHeld(options));
   if (!started.services) return started.exitCode;

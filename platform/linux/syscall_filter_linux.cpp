@@ -30,11 +30,14 @@ constexpr uint32_t kForeignCallBit = 0;
 #endif
 
 // io_uring opens and writes files out of the filter's sight; open_by_handle_at and creat
-// open without flags it could check.
+// open without flags it could check; truncate changes a file it never opens.
 constexpr uint32_t kRefusedCalls[] = {
     SYS_process_vm_writev, SYS_ptrace,         SYS_process_madvise, SYS_pidfd_getfd,
     SYS_execve,            SYS_execveat,       SYS_io_uring_setup,  SYS_io_uring_enter,
-    SYS_io_uring_register, SYS_open_by_handle_at,
+    SYS_io_uring_register, SYS_open_by_handle_at, SYS_truncate,
+#ifdef SYS_truncate64
+    SYS_truncate64,
+#endif
 #ifdef SYS_creat
     SYS_creat,
 #endif
@@ -111,33 +114,34 @@ void SendOpensToFlagCheck(FilterProgram& program) {
   for (const size_t jump : jumps) program[jump].k = static_cast<uint32_t>(program.size() - jump - 1);
 }
 
-// Opening for writing (or truncating) only what the same call creates: an existing file,
-// /proc/PID/mem among them, is never opened so.
-void CheckOpenFlags(FilterProgram& program) {
+// Opening for writing (or truncating) only what the same call creates, where new files are
+// allowed at all: an existing file, /proc/PID/mem among them, is never opened so.
+void CheckOpenFlags(FilterProgram& program, NewFiles newFiles) {
   program.push_back(IfAnyBit(kWritingFlags, 0, 3));
   program.push_back(KeepBits(kNewFileFlags));
-  program.push_back(IfEqual(kNewFileFlags, 1, 0));
+  // Where new files are refused, a value the masked flags never equal.
+  program.push_back(IfEqual(newFiles == NewFiles::kAllowed ? kNewFileFlags : ~0u, 1, 0));
   program.push_back(Return(kRefuse));
   program.push_back(Return(SECCOMP_RET_ALLOW));
 }
 
-FilterProgram MakeFilterProgram() {
+FilterProgram MakeFilterProgram(NewFiles newFiles) {
   FilterProgram program;
   CheckArchitecture(program);
   for (const uint32_t call : kRefusedCalls) RefuseOutright(program, call, kRefuse);
   RefuseOutright(program, SYS_openat2, kRefuseOpenat2);
   SendOpensToFlagCheck(program);
-  CheckOpenFlags(program);
+  CheckOpenFlags(program, newFiles);
   return program;
 }
 
 }  // namespace
 
-std::string InstallSyscallFilter() {
+std::string InstallSyscallFilter(NewFiles newFiles) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
     return std::string("cannot set no_new_privs: ") + std::strerror(errno);
   }
-  FilterProgram program = MakeFilterProgram();
+  FilterProgram program = MakeFilterProgram(newFiles);
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   // Threads already running get it too.
   if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) != 0) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/linux/syscall_filter_linux.hpp"
@@ -133,10 +134,11 @@ int StealADescriptor() {
   return outcome;
 }
 
-int InFreshProcess(bool filtered, const std::function<int()>& call) {
+// Without the filter when none is given.
+int InFreshProcess(std::optional<NewFiles> filter, const std::function<int()>& call) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (filtered && !InstallSyscallFilter().empty()) _exit(kFilterFailed);
+    if (filter && !InstallSyscallFilter(*filter).empty()) _exit(kFilterFailed);
     _exit(call());
   }
   int status = 0;
@@ -162,13 +164,38 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
       {"openat2 /proc/PID/mem O_RDWR, pwrite", OpenMemoryThroughOpenat2, kCallUnknown},
       {"open an existing file O_WRONLY|O_CREAT", [] { return OpenExistingFile(O_WRONLY | O_CREAT); }},
       {"open an existing file O_RDONLY|O_TRUNC", [] { return OpenExistingFile(O_RDONLY | O_TRUNC); }},
+      {"truncate an existing file", [] { return Outcome(truncate(ExistingFile().c_str(), 0)); }},
       {"io_uring_setup", SetUpIoUring},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(InFreshProcess(false, c.make), kCallWorked) << c.call << " without the filter";
-    EXPECT_EQ(InFreshProcess(true, c.make), c.refusal) << c.call << " under the filter";
+    EXPECT_EQ(InFreshProcess(std::nullopt, c.make), kCallWorked) << c.call << " without the filter";
+    for (const NewFiles newFiles : {NewFiles::kRefused, NewFiles::kAllowed}) {
+      EXPECT_EQ(InFreshProcess(newFiles, c.make), c.refusal)
+          << c.call << " under the filter, new files " << (newFiles == NewFiles::kAllowed ? "allowed" : "refused");
+    }
   }
   std::filesystem::remove(ExistingFile());
+}
+
+// A new file, made exclusively: only where the applet writes a frame file.
+TEST(SyscallFilter, ANewFileIsCreatedOnlyWhereNewFilesAreAllowed) {
+  const std::string fresh = "/tmp/qvo-filter-fresh-" + std::to_string(getpid());
+  const auto create = [&fresh] {
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+    return Outcome(fd);
+  };
+  struct Case {
+    std::optional<NewFiles> filter;
+    int outcome;
+  };
+  for (const Case& c : {Case{std::nullopt, kCallWorked}, Case{NewFiles::kAllowed, kCallWorked},
+                        Case{NewFiles::kRefused, kCallRefused}}) {
+    std::filesystem::remove(fresh);
+    EXPECT_EQ(InFreshProcess(c.filter, create), c.outcome) << "filter " << c.filter.has_value();
+    EXPECT_EQ(std::filesystem::exists(fresh), c.outcome == kCallWorked);
+  }
+  std::filesystem::remove(fresh);
 }
 
 // What the applet does all day still works under the filter: reading another process, its
@@ -200,9 +227,11 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
                ? kCallWorked
                : kCallFailedOtherwise;
   };
-  EXPECT_EQ(InFreshProcess(true, read), kCallWorked) << "process_vm_readv";
-  EXPECT_EQ(InFreshProcess(true, readMemoryFile), kCallWorked) << "/proc/PID/mem O_RDONLY";
-  EXPECT_EQ(InFreshProcess(true, replaceFrame), kCallWorked) << "the frame file";
+  for (const NewFiles newFiles : {NewFiles::kRefused, NewFiles::kAllowed}) {
+    EXPECT_EQ(InFreshProcess(newFiles, read), kCallWorked) << "process_vm_readv";
+    EXPECT_EQ(InFreshProcess(newFiles, readMemoryFile), kCallWorked) << "/proc/PID/mem O_RDONLY";
+  }
+  EXPECT_EQ(InFreshProcess(NewFiles::kAllowed, replaceFrame), kCallWorked) << "the frame file";
   std::ifstream written(frame);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "two");
   std::filesystem::remove(frame);

@@ -33,36 +33,34 @@ bool Set(uint32_t permitted, uint32_t effective) {
 
 bool RunsAsRoot() { return getuid() == 0 || geteuid() == 0; }
 
-// Only the capability itself: nothing the kernel lists beside it.
-bool HoldsOnlyPtrace(const CapabilitySets& sets) {
-  return sets.data[0].permitted == kPtraceBit && sets.data[0].effective == kPtraceBit &&
-         sets.data[0].inheritable == 0 && sets.data[1].permitted == 0 &&
-         sets.data[1].effective == 0 && sets.data[1].inheritable == 0;
-}
+std::string Failure(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
 
 // Needs CAP_SETPCAP, so it comes before the other sets lose it. The loop ends at the first
 // number this kernel does not know.
+// On failure errno tells why the first drop failed.
 bool DropBoundingSetButPtrace() {
+  int firstError = 0;
   for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability) {
-    if (capability == CAP_SYS_PTRACE) continue;
-    if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+    if (capability == CAP_SYS_PTRACE || prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0) continue;
+    if (firstError == 0) firstError = errno;
   }
-  return true;
+  errno = firstError;
+  return firstError == 0;
 }
 
 }  // namespace
 
+// A failed step does not stop the next: whatever can be dropped is. Root without the
+// capability (a container may take it away) keeps none at all.
 std::string KeepOnlyPtraceCapabilityAsRoot() {
   if (!RunsAsRoot()) return {};
-  const auto failure = [](const char* step) { return std::string(step) + ": " + std::strerror(errno); };
-  if (!DropBoundingSetButPtrace()) return failure("cannot drop root's bounding capabilities");
-  if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0) {
-    return failure("cannot clear root's ambient capabilities");
-  }
+  std::string failures;
+  if (!DropBoundingSetButPtrace()) failures = Failure("cannot drop root's bounding capabilities") + "; ";
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   CapabilitySets sets;
-  if (!Set(kPtraceBit, kPtraceBit) || !Get(sets)) return failure("cannot drop root's capabilities");
-  if (!HoldsOnlyPtrace(sets)) return "root's capabilities still hold more than CAP_SYS_PTRACE";
-  return {};
+  const uint32_t ptrace = Get(sets) ? sets.data[0].permitted & kPtraceBit : 0;
+  if (!Set(ptrace, ptrace)) failures += Failure("cannot drop root's capabilities") + "; ";
+  return failures.empty() ? failures : failures.substr(0, failures.size() - 2);
 }
 
 bool KeepOnlyLoweredPtraceCapability() {

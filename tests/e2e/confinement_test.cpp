@@ -191,10 +191,11 @@ TEST_F(ConfinementTest, RootKeepsOnlyThePtraceCapability) {
   struct Mode {
     std::string name;
     std::vector<std::string> options;
+    bool startsGame;
   };
-  std::vector<Mode> modes{{"plain", {}}, {"a command", {"--", "/bin/sleep", "30"}}};
+  std::vector<Mode> modes{{"plain", {}, false}, {"a command", {"--", "/bin/sleep", "30"}, true}};
 #ifdef QVO_HAS_WEB
-  modes.push_back({"--web", {"--web", "127.0.0.1:18018"}});
+  modes.push_back({"--web", {"--web", "127.0.0.1:18018"}, false});
 #endif
   auto client = StartClient("65534");
   for (const Mode& mode : modes) {
@@ -210,7 +211,9 @@ TEST_F(ConfinementTest, RootKeepsOnlyThePtraceCapability) {
       for (const char* set : {"CapInh", "CapAmb"}) EXPECT_EQ(StatusLine(thread, set), kNone) << set;
     }
     EXPECT_EQ(Complaints(*applet), std::vector<std::string>{});
-    if (const pid_t game = ChildOf(applet->Pid())) {
+    if (mode.startsGame) {
+      const pid_t game = ChildOf(applet->Pid());
+      ASSERT_NE(game, 0) << "the game runs";
       EXPECT_EQ(StatusLine(game, "CapBnd"), ownBounding) << "the game keeps root's capabilities";
     }
     applet->Signal(SIGTERM);

@@ -48,6 +48,9 @@ LaunchResult StartCommandIfAny(const Options& options) {
 // The web view, when asked for: serves from before the loop until after it.
 class WebSide {
  public:
+  static size_t DescriptorsHeld(const Options& options) {
+    return options.web ? static_cast<size_t>(kMostServerDescriptors) : 0;
+  }
   bool Start(const Options& options) {
     if (!options.web) return true;
     StartedView view = StartWebView(*options.web, frames_);
@@ -73,6 +76,7 @@ class WebSide {
 #else
 class WebSide {
  public:
+  static size_t DescriptorsHeld(const Options&) { return 0; }
   bool Start(const Options&) { return true; }
   PageTap* Tap(CanvasStore&) { return nullptr; }
 };
@@ -83,8 +87,12 @@ int RunApplet(const Options& options) {
   LaunchResult launch = StartCommandIfAny(options);
   if (launch.exitCode) return launch.exitCode;
   const std::unique_ptr<LaunchedCommand> launched = std::move(launch.command);
-  if (const std::string refused = RefuseWritesToOtherProcesses(); !refused.empty()) TellUser(refused);
-  PlatformStart started = StartPlatform(kClientExecutable, !launched);
+  const bool writesFrameFile = options.lcd == LcdChoice::kFile;
+  if (const std::string refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.empty()) {
+    TellUser(refused);
+  }
+  PlatformStart started =
+      StartPlatform(kClientExecutable, !launched, WebSide::DescriptorsHeld(options));
   if (!started.services) return started.exitCode;
   WebSide web;
   if (!web.Start(options)) return 1;

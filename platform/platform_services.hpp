@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,8 +29,10 @@ struct PlatformStart {
 
 // Starts the operating system's side; clientExecutable is the file name of the processes
 // the applet looks for; terminalKeys: whether keys typed in the applet's terminal count (not
-// while the terminal belongs to a game the applet started).
-PlatformStart StartPlatform(std::string_view clientExecutable, bool terminalKeys = true);
+// while the terminal belongs to a game the applet started); descriptorsOthersHold: how many
+// descriptors the rest of the applet (the web view) may hold at once, kept free for it.
+PlatformStart StartPlatform(std::string_view clientExecutable, bool terminalKeys = true,
+                            size_t descriptorsOthersHold = 0);
 
 // A message for the user (standard error, or the system's log where there is none).
 void TellUser(const std::string& message);

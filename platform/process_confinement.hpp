@@ -8,8 +8,11 @@ namespace qvo {
 void LimitPrivileges();
 
 // From here on the kernel refuses the applet any way to write to or take control of another
-// process, and any new program. Called once the command, if any, has been started (the
-// command does not inherit the refusal). Empty, or why it failed.
-std::string RefuseWritesToOtherProcesses();
+// process (a process's memory file opened for writing among them), and any new program; no
+// file may be opened for writing but new ones it creates, and those only when it
+// writesFrameFile. Run as root, the applet keeps no capability but the one that reads
+// clients. Called once the command, if any, has been started (the command inherits none of
+// it), and before any thread starts. Empty, or why it failed.
+std::string RefuseWritesToOtherProcesses(bool writesFrameFile);
 
 }  // namespace qvo

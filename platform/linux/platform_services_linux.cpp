@@ -22,10 +22,12 @@ std::string UnreadableClientAdvice(int32_t pid) {
 
 }  // namespace
 
-PlatformStart StartPlatform(std::string_view clientExecutable, bool terminalKeys) {
+PlatformStart StartPlatform(std::string_view clientExecutable, bool terminalKeys,
+                            size_t descriptorsOthersHold) {
   PlatformServices services;
   services.processes = std::make_unique<LinuxProcessList>(
-      std::string(clientExecutable), [](int32_t pid) { TellUser(UnreadableClientAdvice(pid)); });
+      std::string(clientExecutable), [](int32_t pid) { TellUser(UnreadableClientAdvice(pid)); },
+      descriptorsOthersHold);
   services.memory = std::make_unique<LinuxProcessMemory>();
   if (!terminalKeys) {
     services.keyboard = std::make_unique<NoKeys>();

@@ -22,17 +22,18 @@ constexpr rlim_t kMostOpenNameFiles = 4096;
 constexpr rlim_t kReservedDescriptors = 32;
 
 // Raises the soft open-file limit as far as the kept files need, where the hard limit allows,
-// and leaves the reserve free below whatever limit holds.
-size_t NameFileBudget() {
+// and leaves the reserve and what others hold free below whatever limit holds.
+size_t NameFileBudget(size_t othersHold) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  const rlim_t wanted = kMostOpenNameFiles + kReservedDescriptors;
+  const rlim_t reserve = kReservedDescriptors + othersHold;
+  const rlim_t wanted = kMostOpenNameFiles + reserve;
   if (limit.rlim_cur < wanted && limit.rlim_cur < limit.rlim_max) {
     const rlimit raised{std::min(wanted, limit.rlim_max), limit.rlim_max};
     if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
   }
-  if (limit.rlim_cur <= kReservedDescriptors) return 0;
-  return static_cast<size_t>(std::min(limit.rlim_cur - kReservedDescriptors, kMostOpenNameFiles));
+  if (limit.rlim_cur <= reserve) return 0;
+  return static_cast<size_t>(std::min(limit.rlim_cur - reserve, kMostOpenNameFiles));
 }
 
 // A process's directory is named by its number alone; 0 for every other entry.
@@ -75,10 +76,11 @@ std::string ReadName(int fd, bool& readable) {
 }  // namespace
 
 LinuxProcessList::LinuxProcessList(std::string clientExecutable,
-                                   UnreadableClientTeller tellUnreadable)
+                                   UnreadableClientTeller tellUnreadable,
+                                   size_t descriptorsOthersHold)
     : clientExecutable_(std::move(clientExecutable)),
       tellUnreadable_(std::move(tellUnreadable)),
-      mostOpenNameFiles_(NameFileBudget()),
+      mostOpenNameFiles_(NameFileBudget(descriptorsOthersHold)),
       procFd_(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       listing_(32 * 1024) {}
 

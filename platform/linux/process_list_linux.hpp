@@ -15,7 +15,8 @@ namespace qvo {
 // a process instead of three. A file belongs to the process it was opened for, so once that
 // process is gone it fails to read and is opened again for whatever process has the number
 // now; files of numbers no longer listed are closed at the next listing. How many stay open
-// follows the open-file limit, with descriptors kept in reserve for the LCD and the rest.
+// follows the open-file limit, with descriptors kept in reserve for the LCD and the rest, and
+// for what other parts of the applet hold at once (the web view's connections).
 //
 // A name is no proof: any process may call itself the client. A client whose memory this
 // program may not read (another user's, say) is no client: its name comes back empty, and
@@ -25,8 +26,10 @@ class LinuxProcessList final : public ProcessList {
   using UnreadableClientTeller = std::function<void(int32_t pid)>;
 
   // clientExecutable: the name whose processes must be readable to count.
+  // descriptorsOthersHold: how many descriptors the rest of the applet may hold at once.
   explicit LinuxProcessList(std::string clientExecutable,
-                            UnreadableClientTeller tellUnreadable = {});
+                            UnreadableClientTeller tellUnreadable = {},
+                            size_t descriptorsOthersHold = 0);
   ~LinuxProcessList() override;
   LinuxProcessList(const LinuxProcessList&) = delete;
   LinuxProcessList& operator=(const LinuxProcessList&) = delete;

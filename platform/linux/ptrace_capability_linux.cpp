@@ -5,7 +5,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace qvo {
 namespace {
@@ -28,11 +31,41 @@ bool Set(uint32_t permitted, uint32_t effective) {
   return syscall(SYS_capset, &sets.header, sets.data) == 0;
 }
 
+bool RunsAsRoot() { return getuid() == 0 || geteuid() == 0; }
+
+std::string Failure(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+
+// Needs CAP_SETPCAP, so it comes before the other sets lose it. The loop ends at the first
+// number this kernel does not know.
+// On failure errno tells why the first drop failed.
+bool DropBoundingSetButPtrace() {
+  int firstError = 0;
+  for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability) {
+    if (capability == CAP_SYS_PTRACE || prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0) continue;
+    if (firstError == 0) firstError = errno;
+  }
+  errno = firstError;
+  return firstError == 0;
+}
+
 }  // namespace
+
+// A failed step does not stop the next: whatever can be dropped is. Root without the
+// capability (a container may take it away) keeps none at all.
+std::string KeepOnlyPtraceCapabilityAsRoot() {
+  if (!RunsAsRoot()) return {};
+  std::string failures;
+  if (!DropBoundingSetButPtrace()) failures = Failure("cannot drop root's bounding capabilities") + "; ";
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  CapabilitySets sets;
+  const uint32_t ptrace = Get(sets) ? sets.data[0].permitted & kPtraceBit : 0;
+  if (!Set(ptrace, ptrace)) failures += Failure("cannot drop root's capabilities") + "; ";
+  return failures.empty() ? failures : failures.substr(0, failures.size() - 2);
+}
 
 bool KeepOnlyLoweredPtraceCapability() {
   held = false;
-  if (getuid() == 0 || geteuid() == 0) return false;
+  if (RunsAsRoot()) return false;
   CapabilitySets sets;
   if (!Get(sets)) return false;
   const uint32_t ptrace = sets.data[0].permitted & kPtraceBit;

@@ -1,9 +1,15 @@
 #pragma once
+#include <string>
 
 namespace qvo {
 
 // CAP_SYS_PTRACE, for an applet given it with setcap. It stays in the permitted set and is
-// effective only while a client is read. Root is left as it is.
+// effective only while a client is read.
+
+// Run as root: keeps CAP_SYS_PTRACE alone, effective, in every set (bounding, permitted,
+// effective; inheritable and ambient empty), so root reads every client and can do nothing
+// else a capability grants. Nothing when not root. Empty, or why it failed.
+std::string KeepOnlyPtraceCapabilityAsRoot();
 
 // Drops every other capability and lowers this one. True when the applet holds it (and is not
 // root) from now on; false when it has none, or on failure.

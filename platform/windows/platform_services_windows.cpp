@@ -38,7 +38,8 @@ PlatformServices MakeServices(std::unique_ptr<WindowsProcessList> processes,
 // The process list comes first, whatever the DirectX check's outcome. Without DirectX the
 // user is told so and the applet ends as one that was declined.
 // DirectInput reads the keyboard, not a terminal, so terminalKeys changes nothing here.
-PlatformStart StartPlatform(std::string_view clientExecutable, bool /*terminalKeys*/) {
+PlatformStart StartPlatform(std::string_view clientExecutable, bool /*terminalKeys*/,
+                            size_t /*descriptorsOthersHold*/) {
   auto processes = std::make_unique<WindowsProcessList>(std::string(clientExecutable));
   AppletWindow auxiliaryWindow = MakeAuxiliaryWindow();
   auto directX = std::make_unique<DirectXSession>();

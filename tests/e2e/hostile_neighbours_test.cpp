@@ -1,8 +1,11 @@
 // The applet beside other users' processes and a stranger on the LCD daemon's port. Runs in
 // namespaces of its own (tests/support/isolated.sh): it owns port 15550 and sees only its
 // own processes, listed in the order they were started.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -113,6 +116,65 @@ TEST_F(HostileNeighbours, ALowOpenFileLimitStillFindsAClientListedLastAndWritesF
   EXPECT_TRUE(ShowsWithin(ExpectedStatsFrame(FakeDefaults("Lastone"), 1), 5s)) << Errors();
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(2s), 0);
+  EXPECT_EQ(Errors(), "");
+  crowd.Signal(SIGKILL);
+}
+
+// Sockets of one process, counted in its descriptor table.
+size_t SocketsHeldBy(pid_t pid) {
+  size_t sockets = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    sockets += std::filesystem::read_symlink(fd.path(), error).string().starts_with("socket:");
+  }
+  return sockets;
+}
+
+// An idle connection to the port, from a loopback address of its own among 64.
+int IdleConnection(uint16_t port, int index) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(index % 64));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Name files would fill a low limit (420, more processes than that) and the web view's
+// connections take all they may (within their 10 s idle time): the frame file is still
+// replaced, the client still found, and nothing fails.
+TEST_F(HostileNeighbours, EveryWebConnectionTakenLeavesDescriptorsForFramesAndNames) {
+  constexpr uint16_t kWebPort = 18019;
+  ChildProcess crowd({"/bin/sh", "-c", "for i in $(seq 420); do sleep 600 & done; echo ready; wait"});
+  ASSERT_EQ(crowd.ReadLine(30s), "ready");
+  auto last = StartClient({QVO_FAKE_CLIENT_PATH, "--name", "Lastone"});
+  auto applet = StartApplet("ulimit -n 420", {QVO_APPLET_PATH, "--lcd", "file:" + framePath_, "--web",
+                                              "127.0.0.1:" + std::to_string(kWebPort)});
+  const LcdFrame page = ExpectedStatsFrame(FakeDefaults("Lastone"), 1);
+  ASSERT_TRUE(ShowsWithin(page, 5s)) << Errors();
+  std::vector<int> connections;
+  for (int i = 0; i < 320; ++i) {
+    const int fd = IdleConnection(kWebPort, i);
+    if (fd >= 0) connections.push_back(fd);
+  }
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GE(SocketsHeldBy(applet->Pid()), 300u) << "the viewers' connections are the applet's";
+  // A frame is written when it changes: the clock in its title does every second.
+  for (int frame = 0; frame < 3; ++frame) {
+    std::filesystem::remove(framePath_);
+    ASSERT_TRUE(ShowsWithin(page, 2s)) << "frame " << frame << " not written: " << Errors();
+  }
+  applet->Signal(SIGTERM);
+  EXPECT_EQ(applet->Wait(3s), 0);
+  for (const int fd : connections) close(fd);
   EXPECT_EQ(Errors(), "");
   crowd.Signal(SIGKILL);
 }

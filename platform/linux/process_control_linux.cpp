@@ -18,12 +18,20 @@ void OnStopSignal(int) { stopRequested = 1; }
 
 }  // namespace
 
-// No SA_RESTART: the pacing sleep returns at once, so the loop ends within a pass.
+// No SA_RESTART: the pacing sleep returns at once, so the loop ends within a pass. A signal
+// the parent left ignored (nohup, a shell's background job) stays ignored.
 void InstallStopHandlers() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool StopRequested() { return stopRequested != 0; }

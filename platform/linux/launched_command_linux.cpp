@@ -12,6 +12,7 @@
 
 #include "platform/launched_command.hpp"
 #include "platform/linux/group_signal_witness_linux.hpp"
+#include "platform/linux/ignored_signal_linux.hpp"
 #include "platform/linux/original_environment_linux.hpp"
 #include "platform/linux/proc_status_linux.hpp"
 #include "platform/linux/process_ancestry_linux.hpp"
@@ -32,22 +33,15 @@ void OnStopSignal(int signal) {
   stopSignalled = 1;
 }
 
-// A signal ignored when the applet starts was left so by its parent (nohup, a shell's
-// background job): it stays ignored, for the applet and, through exec, for the command.
-bool IgnoredAtStart(int signal) {
-  struct sigaction current {};
-  return sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-         current.sa_handler == SIG_IGN;
-}
-
 // No SA_RESTART: the loop's sleep returns at once, so a signal is passed on within a pass.
 // The handler blocks the others, so none of them interrupts its update of the set. Returns
-// the signals now handled.
+// the signals now handled: a signal the parent left ignored stays ignored, for the applet and,
+// through exec, for the command.
 sigset_t InstallForwardingHandlers() {
   sigset_t handled;
   sigemptyset(&handled);
   for (const int signal : kStopSignals) {
-    if (!IgnoredAtStart(signal)) sigaddset(&handled, signal);
+    if (!SignalIgnored(signal)) sigaddset(&handled, signal);
   }
   struct sigaction action {};
   action.sa_handler = OnStopSignal;

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "platform/linux/ignored_signal_linux.hpp"
 #include "platform/process_control.hpp"
 
 namespace qvo {
@@ -25,12 +26,7 @@ void InstallStopHandlers() {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-        current.sa_handler == SIG_IGN) {
-      continue;
-    }
-    sigaction(signal, &action, nullptr);
+    if (!SignalIgnored(signal)) sigaction(signal, &action, nullptr);
   }
 }
 

@@ -89,20 +89,21 @@ void GroupSignalWitness::TakeReports(int waitMilliseconds) {
   if (poll(&entry, 1, waitMilliseconds) <= 0) return;
   unsigned char numbers[64];
   const ssize_t got = read(reports_, numbers, sizeof numbers);
+  if (got == 0) gone_ = true;
   for (ssize_t i = 0; i < got; ++i) {
     if (numbers[i] < NSIG) ++reported_[numbers[i]];
   }
 }
 
 // Both got the signal from one kill, so the witness's report follows soon; a signal sent to
-// the applet alone costs the wait.
+// the applet alone costs the wait. A witness that is gone (killed) witnesses nothing.
 bool GroupSignalWitness::AlsoReceived(int signal, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     TakeReports(static_cast<int>(std::max<int64_t>(left.count(), 0)));
-    if (reported_[static_cast<size_t>(signal)] > 0 || left.count() <= 0) break;
+    if (reported_[static_cast<size_t>(signal)] > 0 || gone_ || left.count() <= 0) break;
   }
   const bool received = reported_[static_cast<size_t>(signal)] > 0;
   reported_[static_cast<size_t>(signal)] = 0;

@@ -33,6 +33,7 @@ class GroupSignalWitness {
   int reports_;  // reads its reports
   int life_;     // held open while the applet lives; its closing ends the witness
   std::array<int, NSIG> reported_{};
+  bool gone_ = false;
 };
 
 }  // namespace qvo

@@ -384,6 +384,27 @@ TEST_F(LaunchTest, TheGameSeesAStopSignalOnceWhetherSentToTheGroupOrToTheApplet)
   }
 }
 
+// The helper that tells group signals apart, killed: a signal to the applet still reaches the
+// game, once.
+TEST_F(LaunchTest, WithoutItsWitnessTheAppletStillPassesSignalsOn) {
+  auto applet = StartApplet({"setsid"}, {}, {QVO_SIGNAL_COUNTER_PATH});
+  const auto running = applet->ReadLine(5s);
+  ASSERT_TRUE(running && running->rfind("running ", 0) == 0);
+  const pid_t game = std::stoi(running->substr(8));
+  ASSERT_TRUE(ShowsAFrame());
+  const auto witness = TheProcessNamed("qvo-lcd-witness", 3s);
+  ASSERT_TRUE(witness.has_value());
+  kill(*witness, SIGKILL);
+  ASSERT_TRUE(GoneWithin(*witness, 3s)) << "reaped by the applet";
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    applet->Signal(signal);
+    EXPECT_EQ(applet->ReadLine(3s), "got " + std::to_string(signal));
+    EXPECT_EQ(applet->ReadLine(400ms), std::nullopt) << "signal " << signal << " seen twice";
+  }
+  kill(game, SIGUSR1);
+  EXPECT_EQ(applet->Wait(3s), 0);
+}
+
 // The web server's threads never take the stop signals: a signal landing there would not cut
 // the main thread's sleep short, and its handler would race with the main thread.
 TEST_F(LaunchTest, OnlyTheMainThreadTakesStopSignalsWithTheWebView) {

@@ -9,7 +9,8 @@ namespace qvo {
 
 // The loop's host when the applet started the game: stop signals go on to the command, and
 // the loop ends once the command has ended and, in a pass scanned after that, no client it
-// started is left (a launcher may leave the game running behind it).
+// started is left (a launcher may leave the game running behind it), or at once after it
+// ended when a stop signal came.
 class LaunchLoopHost final : public LoopHost {
  public:
   LaunchLoopHost(LoopHost& base, LaunchedCommand& command, const ClientTable& clients)

@@ -45,23 +45,35 @@ LaunchResult StartCommandIfAny(const Options& options) {
 }
 
 #ifdef QVO_HAS_WEB
-// The web view, when asked for: serves from before the loop until after it.
+// The web view, when asked for: listens before the game starts, so that a port taken stops
+// the applet before anything is started, and serves once the applet is confined, from before
+// the loop until after it.
 class WebSide {
  public:
   static size_t DescriptorsHeld(const Options& options) {
     return options.web ? static_cast<size_t>(kMostServerDescriptors) : 0;
   }
-  bool Start(const Options& options) {
+  bool Open(const Options& options) {
     if (!options.web) return true;
-    StartedView view = StartWebView(*options.web, frames_);
+    StartedView view = OpenWebView(*options.web, frames_);
     if (!view.server) {
       std::fprintf(stderr, "qvo-lcd: web view: %s\n", view.error.c_str());
       return false;
     }
     server_ = std::move(view.server);
-    std::printf("Web view: %s\n", view.url.c_str());
-    std::fflush(stdout);
+    url_ = view.url;
     return true;
+  }
+  // A failure here comes after the game started: the applet goes on without the view.
+  void Serve() {
+    if (!server_) return;
+    if (std::string error; !server_->Serve(error)) {
+      TellUser("web view: " + error);
+      server_.reset();
+      return;
+    }
+    std::printf("Web view: %s\n", url_.c_str());
+    std::fflush(stdout);
   }
   PageTap* Tap(CanvasStore& canvases) {
     if (server_) tap_.emplace(canvases, frames_);
@@ -71,19 +83,25 @@ class WebSide {
  private:
   FrameExchange frames_;
   std::unique_ptr<WebServer> server_;
+  std::string url_;
   std::optional<FrameTap> tap_;
 };
 #else
 class WebSide {
  public:
   static size_t DescriptorsHeld(const Options&) { return 0; }
-  bool Start(const Options&) { return true; }
+  bool Open(const Options&) { return true; }
+  void Serve() {}
   PageTap* Tap(CanvasStore&) { return nullptr; }
 };
 #endif
 
+// No thread exists before the confinement, which covers only the calling thread and the
+// threads it starts later.
 int RunApplet(const Options& options) {
   LimitPrivileges();
+  WebSide web;
+  if (!web.Open(options)) return 1;
   LaunchResult launch = StartCommandIfAny(options);
   if (launch.exitCode) return launch.exitCode;
   const std::unique_ptr<LaunchedCommand> launched = std::move(launch.command);
@@ -91,11 +109,10 @@ int RunApplet(const Options& options) {
   if (const std::string refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.empty()) {
     TellUser(refused);
   }
+  web.Serve();
   PlatformStart started =
       StartPlatform(kClientExecutable, !launched, WebSide::DescriptorsHeld(options));
   if (!started.services) return started.exitCode;
-  WebSide web;
-  if (!web.Start(options)) return 1;
   PlatformServices& platform = *started.services;
   AppState state;
   Graphics graphics;

@@ -74,7 +74,9 @@ if(WIN32)
 else()
   set(QVO_PLATFORM_SOURCES
     platform/linux/clock_linux.cpp
+    platform/linux/group_signal_witness_linux.cpp
     platform/linux/launched_command_linux.cpp
+    platform/linux/original_environment_linux.cpp
     platform/linux/own_user_rule_linux.cpp
     platform/linux/proc_status_linux.cpp
     platform/linux/process_ancestry_linux.cpp

@@ -12,8 +12,11 @@ namespace qvo {
 class LaunchedCommand {
  public:
   virtual ~LaunchedCommand() = default;
-  // Passes the stop signals the applet received since the last call on to the command.
+  // Passes the stop signals the applet received since the last call on to the command, save
+  // those that reached the command already (sent to the whole process group, say).
   virtual void ForwardStopSignals() = 0;
+  // Whether a stop signal has reached the applet since the command was started.
+  virtual bool StopSignalled() = 0;
   // Reaps every ended child; the command's exit status once it has ended (128+signal when a
   // signal ended it), nothing while it runs.
   virtual std::optional<int> ExitStatus() = 0;
@@ -27,8 +30,10 @@ struct LaunchResult {
   std::string error;                         // then: one line for the user
 };
 
-// Starts command (searched in PATH) with the applet's standard streams and environment. From
-// then on SIGINT, SIGTERM and SIGHUP no longer stop the applet: they go on to the command.
+// Starts command (searched in PATH) with the applet's standard streams and the environment
+// the applet was started with. From then on SIGINT, SIGTERM and SIGHUP no longer stop the
+// applet at once: they go on to the command. Those the applet's parent left ignored stay
+// ignored, for both.
 LaunchResult LaunchCommand(const std::vector<std::string>& command);
 
 }  // namespace qvo

@@ -2,8 +2,8 @@
 
 namespace qvo {
 
-// Asks the loop to end at the end of its pass on SIGINT, SIGTERM and SIGHUP (on Windows:
-// console close, log-off and shutdown).
+// Asks the loop to end at the end of its pass on SIGINT, SIGTERM and SIGHUP, save those the
+// parent left ignored (on Windows: console close, log-off and shutdown).
 void InstallStopHandlers();
 bool StopRequested();
 void RequestStop();

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -57,9 +59,13 @@ class MhdServer final : public WebServer {
  public:
   MhdServer(const MicroHttpdApi& mhd, const WebServerConfig& config, FrameExchange& frames)
       : mhd_(mhd), policy_{config.address.host, config.address.port, config.token}, frames_(frames) {}
-  ~MhdServer() override { Stop(); }
+  ~MhdServer() override {
+    Stop();
+    if (listener_ >= 0) close(listener_);
+  }
 
   bool Open(std::string& error);
+  bool Serve(std::string& error) override;
   void Stop() override;
   int ViewerCount() const override;
 
@@ -82,6 +88,7 @@ class MhdServer final : public WebServer {
   const MicroHttpdApi& mhd_;
   WebPolicy policy_;
   FrameExchange& frames_;
+  int listener_ = -1;  // the daemon's once it serves
   MHD_Daemon* daemon_ = nullptr;
   std::thread waker_;
   mutable std::mutex viewersMutex_;
@@ -109,6 +116,45 @@ void OnEventsDone(void* viewer) {
   v->server->ForgetViewer(v);
 }
 
+std::string ListenError(const WebPolicy& policy, int error) {
+  return "cannot listen on " + policy.boundHost + ":" + std::to_string(policy.port) +
+         (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
+// As libmicrohttpd would: address reuse, so a restart finds its port free of old connections.
+int ListeningSocket(const sockaddr_in& address) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, SOMAXCONN) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// Threads started while this lives begin with the stop signals blocked, so those always land
+// on the main thread, whose sleep they cut short.
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, signal);
+    pthread_sigmask(SIG_BLOCK, &stop, &previous_);
+  }
+  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 bool MhdServer::Open(std::string& error) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -117,16 +163,23 @@ bool MhdServer::Open(std::string& error) {
     error = "not an IPv4 address: " + policy_.boundHost;
     return false;
   }
+  listener_ = ListeningSocket(address);
+  if (listener_ < 0) error = ListenError(policy_, errno);
+  return listener_ >= 0;
+}
+
+bool MhdServer::Serve(std::string& error) {
+  const StopSignalsBlocked blocked;
   const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   errno = 0;
   daemon_ = mhd_.start_daemon(
-      flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, &address,
+      flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listener_,
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleTimeoutSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
+  listener_ = -1;  // the library's from here on, which closes it, also when it fails
   if (daemon_ == nullptr) {
-    error = "cannot listen on " + policy_.boundHost + ":" + std::to_string(policy_.port) +
-            (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    error = ListenError(policy_, errno);
     return false;
   }
   waker_ = std::thread(&MhdServer::WakeViewers, this);
@@ -320,12 +373,19 @@ void MhdServer::WakeViewers() {
 
 }  // namespace
 
-std::unique_ptr<WebServer> WebServer::Start(const WebServerConfig& config, FrameExchange& frames,
-                                            std::string& error) {
+std::unique_ptr<WebServer> WebServer::Open(const WebServerConfig& config, FrameExchange& frames,
+                                           std::string& error) {
   const MicroHttpdApi* mhd = LoadMicroHttpd(error);
   if (mhd == nullptr) return nullptr;
   auto server = std::make_unique<MhdServer>(*mhd, config, frames);
   if (!server->Open(error)) return nullptr;
+  return server;
+}
+
+std::unique_ptr<WebServer> WebServer::Start(const WebServerConfig& config, FrameExchange& frames,
+                                            std::string& error) {
+  auto server = Open(config, frames, error);
+  if (server && !server->Serve(error)) return nullptr;
   return server;
 }
 

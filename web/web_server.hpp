@@ -24,10 +24,18 @@ struct WebServerConfig {
 // FrameExchange.
 class WebServer {
  public:
+  // Loads the library and listens on the address, starting no thread: what can fail is done
+  // before the game starts, and the threads start only under the applet's confinement.
   // Nothing, with `error` set, when the address cannot be served.
+  static std::unique_ptr<WebServer> Open(const WebServerConfig& config, FrameExchange& frames,
+                                         std::string& error);
+  // Open, then Serve.
   static std::unique_ptr<WebServer> Start(const WebServerConfig& config, FrameExchange& frames,
                                           std::string& error);
   virtual ~WebServer() = default;
+  // Starts answering on the address Open listens on. Its threads never take SIGINT, SIGTERM
+  // or SIGHUP, which are the main thread's to handle. False, with `error` set, on failure.
+  virtual bool Serve(std::string& error) = 0;
   // Tells every viewer the applet has ended, then closes all connections.
   virtual void Stop() = 0;
   virtual int ViewerCount() const = 0;

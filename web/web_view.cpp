@@ -26,7 +26,7 @@ std::string UrlOf(const WebAddress& address, const std::string& token) {
 
 }  // namespace
 
-StartedView StartWebView(const WebAddress& address, FrameExchange& frames) {
+StartedView OpenWebView(const WebAddress& address, FrameExchange& frames) {
   StartedView view;
   WebServerConfig config{address, {}};
   if (!IsLoopbackIpv4(address.host)) {
@@ -37,8 +37,14 @@ StartedView StartWebView(const WebAddress& address, FrameExchange& frames) {
     }
     config.token = Hex(*bytes);
   }
-  view.server = WebServer::Start(config, frames, view.error);
+  view.server = WebServer::Open(config, frames, view.error);
   if (view.server) view.url = UrlOf(address, config.token);
+  return view;
+}
+
+StartedView StartWebView(const WebAddress& address, FrameExchange& frames) {
+  StartedView view = OpenWebView(address, frames);
+  if (view.server && !view.server->Serve(view.error)) view.server.reset();
   return view;
 }
 

@@ -12,8 +12,11 @@ struct StartedView {
   std::string error;
 };
 
-// Serves the view on the address. Any address but loopback gets a random token that every
-// request must carry; the URL holds it.
+// Readies the view on the address: listens, but answers only once its server's Serve is
+// called. Any address but loopback gets a random token that every request must carry; the URL
+// holds it.
+StartedView OpenWebView(const WebAddress& address, FrameExchange& frames);
+// OpenWebView, then Serve.
 StartedView StartWebView(const WebAddress& address, FrameExchange& frames);
 
 }  // namespace qvo

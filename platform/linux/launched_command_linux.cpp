@@ -9,44 +9,55 @@
 
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/launched_command.hpp"
+#include "platform/linux/group_signal_witness_linux.hpp"
+#include "platform/linux/ignored_signal_linux.hpp"
+#include "platform/linux/original_environment_linux.hpp"
 #include "platform/linux/proc_status_linux.hpp"
 #include "platform/linux/process_ancestry_linux.hpp"
-
-extern char** environ;
 
 namespace qvo {
 namespace {
 
-constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// How long a stop signal waits for the witness's report before it goes on to the command.
+constexpr auto kWitnessWait = std::chrono::milliseconds(100);
 
 // Bit n: signal n arrived and waits to be passed on.
 volatile sig_atomic_t pendingSignals = 0;
+volatile sig_atomic_t stopSignalled = 0;
 
-// A signal the terminal sent (Ctrl-C, hang-up) reached the command's process group, and so the
-// command, already: passing it on again would deliver it twice.
-void OnForwardedSignal(int signal, siginfo_t* info, void*) {
-  if (info && info->si_code == SI_KERNEL) return;
+void OnStopSignal(int signal) {
   pendingSignals = pendingSignals | (1 << signal);
-}
-
-sigset_t ForwardedSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kForwardedSignals) sigaddset(&set, signal);
-  return set;
+  stopSignalled = 1;
 }
 
 // No SA_RESTART: the loop's sleep returns at once, so a signal is passed on within a pass.
-// The handler blocks the other two, so none of them interrupts its update of the set.
-void InstallForwardingHandlers() {
+// The handler blocks the others, so none of them interrupts its update of the set. Returns
+// the signals now handled: a signal the parent left ignored stays ignored, for the applet and,
+// through exec, for the command.
+sigset_t InstallForwardingHandlers() {
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const int signal : kStopSignals) {
+    if (!SignalIgnored(signal)) sigaddset(&handled, signal);
+  }
   struct sigaction action {};
-  action.sa_sigaction = OnForwardedSignal;
-  action.sa_flags = SA_SIGINFO;
-  action.sa_mask = ForwardedSignalSet();
-  for (const int signal : kForwardedSignals) sigaction(signal, &action, nullptr);
+  action.sa_handler = OnStopSignal;
+  action.sa_mask = handled;
+  for (const int signal : kStopSignals) {
+    if (sigismember(&handled, signal) == 1) sigaction(signal, &action, nullptr);
+  }
+  return handled;
+}
+
+// Left ignored, the kernel would reap the children itself and waitpid would never see the
+// command end.
+void TakeBackChildEnds() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGCHLD, &action, nullptr);
 }
 
 // A zombie has ended; only its parent's wait is missing.
@@ -60,24 +71,31 @@ int StatusOf(int waitStatus) {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1;
 }
 
+sig_atomic_t TakePendingSignals(const sigset_t& handled) {
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &handled, &previous);
+  const sig_atomic_t pending = pendingSignals;
+  pendingSignals = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return pending;
+}
+
 class LinuxLaunchedCommand final : public LaunchedCommand {
  public:
-  explicit LinuxLaunchedCommand(pid_t pid) : pid_(pid) {}
+  LinuxLaunchedCommand(pid_t pid, const sigset_t& handled, std::unique_ptr<GroupSignalWitness> witness)
+      : pid_(pid), handled_(handled), witness_(std::move(witness)) {}
 
   // The command stays unreaped until ExitStatus sees it end, so its number cannot name
   // another process when a signal is sent.
   void ForwardStopSignals() override {
-    const sigset_t blocked = ForwardedSignalSet();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
-    const sig_atomic_t pending = pendingSignals;
-    pendingSignals = 0;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    const sig_atomic_t pending = TakePendingSignals(handled_);
     if (exitStatus_) return;
-    for (const int signal : kForwardedSignals) {
-      if (pending & (1 << signal)) kill(pid_, signal);
+    for (const int signal : kStopSignals) {
+      if ((pending & (1 << signal)) && !ReachedCommandAlready(signal)) kill(pid_, signal);
     }
   }
+
+  bool StopSignalled() override { return stopSignalled != 0; }
 
   std::optional<int> ExitStatus() override {
     int waitStatus = 0;
@@ -95,7 +113,14 @@ class LinuxLaunchedCommand final : public LaunchedCommand {
   }
 
  private:
+  // The witness got it too, and the command is still in the applet's process group.
+  bool ReachedCommandAlready(int signal) {
+    return witness_ && witness_->AlsoReceived(signal, kWitnessWait) && getpgid(pid_) == getpgrp();
+  }
+
   pid_t pid_;
+  sigset_t handled_;
+  std::unique_ptr<GroupSignalWitness> witness_;
   std::optional<int> exitStatus_;
 };
 
@@ -105,12 +130,11 @@ LaunchResult Refused(const std::string& name, int error) {
   return {nullptr, code, "cannot start '" + name + "': " + std::strerror(error)};
 }
 
-// The child starts with the signal handling a fresh process has.
-int SpawnDefaults(posix_spawnattr_t& attributes) {
+// The child starts with the signal handling the applet was given: no mask, the handled
+// signals back to their default, what was ignored still ignored.
+int SpawnDefaults(posix_spawnattr_t& attributes, const sigset_t& handled) {
   sigset_t none;
   sigemptyset(&none);
-  sigset_t handled = ForwardedSignalSet();
-  sigaddset(&handled, SIGPIPE);
   int error = posix_spawnattr_init(&attributes);
   if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
   if (!error) error = posix_spawnattr_setsigdefault(&attributes, &handled);
@@ -118,14 +142,21 @@ int SpawnDefaults(posix_spawnattr_t& attributes) {
   return error;
 }
 
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // The child of posix_spawnp reports a failed exec back as its result.
-int Spawn(const std::vector<std::string>& command, pid_t& pid) {
-  std::vector<char*> argv;
-  for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-  argv.push_back(nullptr);
+int Spawn(std::vector<std::string> command, const sigset_t& handled, pid_t& pid) {
+  std::vector<std::string> environment = EnvironmentForCommand();
+  const std::vector<char*> argv = Pointers(command);
+  const std::vector<char*> envp = Pointers(environment);
   posix_spawnattr_t attributes;
-  int error = SpawnDefaults(attributes);
-  if (!error) error = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+  int error = SpawnDefaults(attributes, handled);
+  if (!error) error = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   return error;
 }
@@ -137,10 +168,13 @@ LaunchResult LaunchCommand(const std::vector<std::string>& command) {
   if (prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
     return {nullptr, 126, std::string("cannot become the reaper of the game's processes: ") + std::strerror(errno)};
   }
-  InstallForwardingHandlers();
+  TakeBackChildEnds();
+  const sigset_t handled = InstallForwardingHandlers();
+  std::unique_ptr<GroupSignalWitness> witness;
+  if (!sigisemptyset(&handled)) witness = GroupSignalWitness::Start(handled);
   pid_t pid = 0;
-  if (const int error = Spawn(command, pid)) return Refused(command.front(), error);
-  return {std::make_unique<LinuxLaunchedCommand>(pid), 0, {}};
+  if (const int error = Spawn(command, handled, pid)) return Refused(command.front(), error);
+  return {std::make_unique<LinuxLaunchedCommand>(pid, handled, std::move(witness)), 0, {}};
 }
 
 }  // namespace qvo

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "platform/linux/ignored_signal_linux.hpp"
 #include "platform/process_control.hpp"
 
 namespace qvo {
@@ -18,12 +19,15 @@ void OnStopSignal(int) { stopRequested = 1; }
 
 }  // namespace
 
-// No SA_RESTART: the pacing sleep returns at once, so the loop ends within a pass.
+// No SA_RESTART: the pacing sleep returns at once, so the loop ends within a pass. A signal
+// the parent left ignored (nohup, a shell's background job) stays ignored.
 void InstallStopHandlers() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (!SignalIgnored(signal)) sigaction(signal, &action, nullptr);
+  }
 }
 
 bool StopRequested() { return stopRequested != 0; }

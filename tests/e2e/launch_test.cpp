@@ -1,9 +1,12 @@
 // The applet as the game's wrapper (qvo-lcd -- COMMAND): real processes, in a PID namespace of
 // their own (tests/support/isolated.sh), frames from the file backend.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,6 +76,68 @@ std::optional<pid_t> TheProcessNamed(const std::string& name, std::chrono::milli
   return std::nullopt;
 }
 
+// Whether a signal mask line of /proc/PID/status (SigIgn, SigBlk) holds signal.
+bool MaskHas(const std::string& hexMask, int signal) {
+  return !hexMask.empty() && (std::stoull(hexMask, nullptr, 16) >> (signal - 1) & 1) != 0;
+}
+
+bool Alive(pid_t pid) {
+  const std::string state = StatusLine(pid, "State");
+  return !state.empty() && state[0] != 'Z' && state[0] != 'X';
+}
+
+bool GoneWithin(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::filesystem::exists("/proc/" + std::to_string(pid))) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+std::vector<pid_t> ThreadsOf(pid_t pid) {
+  std::vector<pid_t> threads;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    threads.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return threads;
+}
+
+// A socket listening on loopback at port, or -1.
+int ListenOn(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The status line of the answer to GET / on loopback at port.
+std::string FirstAnswerLine(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: close\r\n\r\n";
+    if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buffer[256];
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) answer.assign(buffer, static_cast<size_t>(got));
+    }
+  }
+  close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,11 +151,24 @@ class LaunchTest : public ::testing::Test {
 
   // The applet wrapping command; its standard error joins its standard output.
   std::unique_ptr<ChildProcess> StartWrapper(const std::vector<std::string>& command) {
-    std::vector<std::string> line{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", QVO_APPLET_PATH,
-                                  "--lcd", "file:" + framePath_, "--"};
+    return StartApplet({}, {}, command);
+  }
+
+  // The applet started through prefix (e.g. env --ignore-signal=HUP), with options, and
+  // wrapping command when one is given.
+  std::unique_ptr<ChildProcess> StartApplet(const std::vector<std::string>& prefix,
+                                            const std::vector<std::string>& options,
+                                            const std::vector<std::string>& command) {
+    std::vector<std::string> line{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    line.insert(line.end(), prefix.begin(), prefix.end());
+    line.insert(line.end(), {QVO_APPLET_PATH, "--lcd", "file:" + framePath_});
+    line.insert(line.end(), options.begin(), options.end());
+    if (!command.empty()) line.push_back("--");
     line.insert(line.end(), command.begin(), command.end());
     return std::make_unique<ChildProcess>(line);
   }
+
+  bool ShowsAFrame() { return WaitForFrame(framePath_, [](const LcdFrame&) { return true; }, 3s).matched; }
 
   ::testing::AssertionResult ShowsWithin(const LcdFrame& expected, std::chrono::milliseconds timeout = 3s) {
     const FrameWait wait = WaitForFrame(
@@ -199,6 +277,175 @@ TEST_F(LaunchTest, WithoutACommandTheAppletRunsUnderTheFilterToo) {
   EXPECT_EQ(StatusLine(applet.Pid(), "NoNewPrivs"), "1");
   applet.Signal(SIGTERM);
   EXPECT_EQ(applet.Wait(3s), 0);
+}
+
+// Once the command has ended, a stop signal ends the applet at once, as in every other mode,
+// though a client the command left behind still runs; the client is left alone.
+TEST_F(LaunchTest, AStopSignalEndsTheAppletWhileAClientTheCommandLeftRuns) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string ready = dir_ + "/ready" + std::to_string(signal);
+    auto applet = StartWrapper(
+        {"/bin/sh", "-c",
+         "echo $$; ( (sleep 3600 | exec \"$0\" --name Orphan >\"$1\") & ); "
+         "until grep -q ready \"$1\" 2>/dev/null; do sleep 0.05; done; exit 5",
+         QVO_FAKE_CLIENT_PATH, ready});
+    const auto command = applet->ReadLine(5s);
+    ASSERT_TRUE(command.has_value());
+    ASSERT_TRUE(ShowsWithin(ExpectedStatsFrame(FakeDefaults("Orphan"), 1), 5s));
+    const auto client = TheProcessNamed("qvo_client.exe", 3s);
+    ASSERT_TRUE(client.has_value());
+    ASSERT_TRUE(GoneWithin(std::stoi(*command), 5s)) << "the command has ended and was reaped";
+    const auto sent = std::chrono::steady_clock::now();
+    applet->Signal(signal);
+    EXPECT_EQ(applet->Wait(2s), 5) << "signal " << signal << ": the command's status";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 300ms) << "signal " << signal;
+    EXPECT_TRUE(Alive(*client)) << "signal " << signal << ": the game is not the applet's to end";
+    kill(*client, SIGKILL);
+    for (const pid_t left : ProcessesNamed("sleep")) kill(left, SIGKILL);
+    ASSERT_TRUE(GoneWithin(*client, 3s));
+    std::filesystem::remove(framePath_);
+  }
+}
+
+// A parent may leave SIGCHLD ignored; the kernel would then reap the command itself and the
+// applet would never see it end.
+TEST_F(LaunchTest, TheCommandsEndIsSeenThoughTheParentIgnoredChildSignals) {
+  struct Case {
+    std::string script;
+    int status;
+  };
+  for (const Case& c : {Case{"exit 4", 4}, Case{"sleep 0.3; exit 6", 6}, Case{"kill -TERM $$", 128 + SIGTERM}}) {
+    auto applet = StartApplet({"env", "--ignore-signal=CHLD"}, {}, {"/bin/sh", "-c", c.script});
+    EXPECT_EQ(applet->Wait(5s), c.status) << c.script;
+  }
+}
+
+// What the applet's parent left ignored (nohup, a script's background job) stays ignored, for
+// the applet and for the game: the signal ends neither.
+TEST_F(LaunchTest, SignalsIgnoredAtStartStayIgnoredForTheAppletAndTheGame) {
+  const std::string gamePath = dir_ + "/stand-in-game";
+  std::filesystem::copy_file("/bin/sleep", gamePath);
+  struct Case {
+    int signal;
+    std::string name;
+    bool withGame;
+  };
+  for (const Case& c : {Case{SIGHUP, "HUP", false}, Case{SIGHUP, "HUP", true}, Case{SIGINT, "INT", false},
+                        Case{SIGINT, "INT", true}}) {
+    const std::string what = c.name + (c.withGame ? " with a game" : " alone");
+    auto applet = StartApplet({"env", "--ignore-signal=" + c.name}, {},
+                              c.withGame ? std::vector<std::string>{gamePath, "3600"} : std::vector<std::string>{});
+    ASSERT_TRUE(ShowsAFrame()) << what;
+    std::optional<pid_t> game;
+    if (c.withGame) {
+      game = TheProcessNamed("stand-in-game", 3s);
+      ASSERT_TRUE(game.has_value()) << what;
+      EXPECT_TRUE(MaskHas(StatusLine(*game, "SigIgn"), c.signal)) << what;
+      kill(*game, c.signal);
+    }
+    applet->Signal(c.signal);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(applet->Wait(0ms).has_value()) << what << ": the applet ended";
+    if (game) {
+      EXPECT_TRUE(Alive(*game)) << what << ": the game ended";
+    }
+    applet->Signal(SIGTERM);
+    EXPECT_EQ(applet->Wait(3s), c.withGame ? 128 + SIGTERM : 0) << what;
+    std::filesystem::remove(framePath_);
+  }
+}
+
+// A signal sent to the applet's whole process group reaches the game from the sender; one
+// sent to the applet alone reaches it through the applet. Either way the game sees it once.
+TEST_F(LaunchTest, TheGameSeesAStopSignalOnceWhetherSentToTheGroupOrToTheApplet) {
+  struct Case {
+    int signal;
+    bool toGroup;
+  };
+  for (const Case& c : {Case{SIGTERM, true}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGINT, false},
+                        Case{SIGHUP, true}, Case{SIGHUP, false}}) {
+    const std::string what = std::to_string(c.signal) + (c.toGroup ? " to the group" : " to the applet");
+    auto applet = StartApplet({"setsid"}, {}, {QVO_SIGNAL_COUNTER_PATH});
+    const auto running = applet->ReadLine(5s);
+    ASSERT_TRUE(running && running->rfind("running ", 0) == 0) << what;
+    const pid_t game = std::stoi(running->substr(8));
+    ASSERT_TRUE(ShowsAFrame()) << what;
+    ASSERT_EQ(getpgid(game), applet->Pid()) << what << ": the game is in the applet's group";
+    if (c.toGroup) {
+      kill(-applet->Pid(), c.signal);
+    } else {
+      applet->Signal(c.signal);
+    }
+    EXPECT_EQ(applet->ReadLine(3s), "got " + std::to_string(c.signal)) << what;
+    EXPECT_EQ(applet->ReadLine(700ms), std::nullopt) << what << ": seen twice";
+    kill(game, SIGUSR1);
+    EXPECT_EQ(applet->Wait(3s), 0) << what;
+    std::filesystem::remove(framePath_);
+  }
+}
+
+// The helper that tells group signals apart, killed: a signal to the applet still reaches the
+// game, once.
+TEST_F(LaunchTest, WithoutItsWitnessTheAppletStillPassesSignalsOn) {
+  auto applet = StartApplet({"setsid"}, {}, {QVO_SIGNAL_COUNTER_PATH});
+  const auto running = applet->ReadLine(5s);
+  ASSERT_TRUE(running && running->rfind("running ", 0) == 0);
+  const pid_t game = std::stoi(running->substr(8));
+  ASSERT_TRUE(ShowsAFrame());
+  const auto witness = TheProcessNamed("qvo-lcd-witness", 3s);
+  ASSERT_TRUE(witness.has_value());
+  kill(*witness, SIGKILL);
+  ASSERT_TRUE(GoneWithin(*witness, 3s)) << "reaped by the applet";
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    applet->Signal(signal);
+    EXPECT_EQ(applet->ReadLine(3s), "got " + std::to_string(signal));
+    EXPECT_EQ(applet->ReadLine(400ms), std::nullopt) << "signal " << signal << " seen twice";
+  }
+  kill(game, SIGUSR1);
+  EXPECT_EQ(applet->Wait(3s), 0);
+}
+
+// The web server's threads never take the stop signals: a signal landing there would not cut
+// the main thread's sleep short, and its handler would race with the main thread.
+TEST_F(LaunchTest, OnlyTheMainThreadTakesStopSignalsWithTheWebView) {
+  const std::string gamePath = dir_ + "/stand-in-game";
+  std::filesystem::copy_file("/bin/sleep", gamePath);
+  constexpr uint16_t kPort = 8716;
+  for (const bool withGame : {false, true}) {
+    auto applet = StartApplet({}, {"--web", "127.0.0.1:" + std::to_string(kPort)},
+                              withGame ? std::vector<std::string>{gamePath, "3600"} : std::vector<std::string>{});
+    ASSERT_EQ(applet->ReadLine(5s), "Web view: http://127.0.0.1:" + std::to_string(kPort) + "/");
+    EXPECT_EQ(FirstAnswerLine(kPort), "HTTP/1.1 200 OK");
+    const std::vector<pid_t> threads = ThreadsOf(applet->Pid());
+    EXPECT_GE(threads.size(), 3u) << "the main thread and the server's two";
+    for (const pid_t thread : threads) {
+      const std::string blocked = StatusLine(thread, "SigBlk");
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EQ(MaskHas(blocked, signal), thread != applet->Pid())
+            << "thread " << thread << ", signal " << signal << ", SigBlk " << blocked;
+      }
+    }
+    applet->Signal(SIGTERM);
+    EXPECT_EQ(applet->Wait(3s), withGame ? 128 + SIGTERM : 0);
+    std::filesystem::remove(framePath_);
+  }
+}
+
+// Everything that can fail is tried before the game starts: with the web view's port taken,
+// the applet ends with 1 and starts nothing.
+TEST_F(LaunchTest, AWebViewThatCannotListenStartsNoGame) {
+  constexpr uint16_t kPort = 8717;
+  const int taken = ListenOn(kPort);
+  ASSERT_GE(taken, 0);
+  auto applet = StartApplet({}, {"--web", "127.0.0.1:" + std::to_string(kPort)},
+                            {"/bin/sh", "-c", "echo started; sleep 3600"});
+  EXPECT_EQ(applet->ReadLine(5s),
+            "qvo-lcd: web view: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": Address already in use");
+  EXPECT_EQ(applet->Wait(5s), 1);
+  EXPECT_EQ(applet->ReadLine(300ms), std::nullopt) << "the game was started";
+  EXPECT_TRUE(ProcessesNamed("sleep").empty());
+  EXPECT_FALSE(std::filesystem::exists(framePath_));
+  close(taken);
 }
 
 }  // namespace

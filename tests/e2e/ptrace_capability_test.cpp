@@ -2,9 +2,16 @@
 // capability lowered but while reading, reads its own user's clients only, and drops every
 // other capability. Needs root to set up the users; runs in a PID namespace of its own.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
 
 #include <filesystem>
 #include <fstream>
@@ -114,6 +121,71 @@ TEST_F(PtraceCapabilityTest, AClientOfAnotherUserIsNotReadEvenWithIt) {
   ASSERT_TRUE(message.has_value());
   EXPECT_NE(message->find("may not read"), std::string::npos) << *message;
   EXPECT_FALSE(Shows("Rootclient"));
+}
+
+// The applet given the capability by file (as setcap does) runs in the C library's secure
+// mode, which drops LD_PRELOAD, LD_LIBRARY_PATH, TMPDIR, GCONV_PATH and more before main. The
+// game gets them all the same, and the applet itself does not take them.
+class FileCapabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount, give file capabilities and change user";
+    char pattern[] = "/tmp/qvo-filecap-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // /tmp may be mounted nosuid, where the kernel ignores file capabilities.
+    ASSERT_EQ(mount("qvo-filecap", dir_.c_str(), "tmpfs", MS_NODEV, "mode=0777"), 0) << std::strerror(errno);
+    mounted_ = true;
+    applet_ = dir_ + "/qvo-lcd";
+    std::filesystem::copy_file(QVO_APPLET_PATH, applet_);
+    std::filesystem::permissions(applet_, std::filesystem::perms::all);
+    probe_ = dir_ + "/probe.so";
+    std::filesystem::copy_file(QVO_PRELOAD_PROBE_PATH, probe_);
+    std::filesystem::permissions(probe_, std::filesystem::perms::all);
+    ASSERT_TRUE(GivePtraceCapability(applet_)) << std::strerror(errno);
+  }
+  void TearDown() override {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  // What `setcap cap_sys_ptrace=ep FILE` writes.
+  static bool GivePtraceCapability(const std::string& file) {
+    vfs_cap_data data{};
+    data.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+    data.data[0].permitted = 1u << CAP_SYS_PTRACE;
+    return setxattr(file.c_str(), "security.capability", &data, XATTR_CAPS_SZ_2, 0) == 0;
+  }
+
+  std::string dir_;
+  bool mounted_ = false;
+  std::string applet_;
+  std::string probe_;
+};
+
+TEST_F(FileCapabilityTest, TheGameGetsTheEnvironmentSecureModeTookFromTheApplet) {
+  const std::vector<std::string> given{
+      "PATH=/usr/bin:/bin",           "LD_PRELOAD=" + probe_,        "LD_LIBRARY_PATH=/opt/game/lib:/opt/runtime",
+      "TMPDIR=" + dir_ + "/game-tmp", "GCONV_PATH=/opt/game/gconv", "MALLOC_ARENA_MAX=2",
+      "QVO_PLAIN=two words = three"};
+  std::vector<std::string> line{"/bin/sh",         "-c", "exec \"$0\" \"$@\" 2>&1", "/usr/bin/setpriv",
+                                "--reuid=" + std::string(kUser), "--regid=" + std::string(kUser),
+                                "--clear-groups", "--inh-caps=-all", "/usr/bin/env", "-i"};
+  line.insert(line.end(), given.begin(), given.end());
+  line.insert(line.end(), {applet_, "--lcd", "file:" + dir_ + "/lcd.pgm", "--", "/usr/bin/env"});
+  ChildProcess applet(line);
+  std::multiset<std::string> printed;
+  bool preloadedIntoApplet = false;
+  bool preloadedIntoGame = false;
+  while (const auto text = applet.ReadLine(5s)) {
+    if (*text == "preloaded into qvo-lcd") preloadedIntoApplet = true;
+    if (*text == "preloaded into env") preloadedIntoGame = true;
+    if (text->rfind("preloaded into ", 0) != 0) printed.insert(*text);
+  }
+  EXPECT_EQ(applet.Wait(5s), 0);
+  EXPECT_EQ(printed, std::multiset<std::string>(given.begin(), given.end())) << "the game's environment";
+  EXPECT_TRUE(preloadedIntoGame) << "LD_PRELOAD reached the game";
+  EXPECT_FALSE(preloadedIntoApplet) << "the applet took LD_PRELOAD";
 }
 
 }  // namespace

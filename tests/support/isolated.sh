@@ -12,8 +12,9 @@ run_inside() {
   # Sockets of tmux and wineserver, temporary files and their names stay in here.
   mount -t tmpfs -o mode=1777,nosuid,nodev qvo_isolated_tmp /tmp
   # This shell stays PID 1: it reaps the orphans a test leaves (a zombie named like the
-  # client would still be listed), and the test keeps ordinary signal handling.
-  "$@" <&0 &
+  # client would still be listed), and the test keeps ordinary signal handling: a background
+  # job of a script starts with SIGINT and SIGQUIT ignored, which env sets back.
+  env --default-signal=INT,QUIT "$@" <&0 &
   wait "$!"
 }
 

@@ -13,11 +13,13 @@ namespace {
 class FakeCommand final : public LaunchedCommand {
  public:
   void ForwardStopSignals() override { ++forwards; }
+  bool StopSignalled() override { return stopSignalled; }
   std::optional<int> ExitStatus() override { return exitStatus; }
   bool StartedProcess(int32_t pid) override { return started.contains(pid); }
 
   std::optional<int> exitStatus;
   std::set<int32_t> started;
+  bool stopSignalled = false;
   int forwards = 0;
 };
 
@@ -82,6 +84,32 @@ TEST(LaunchLoopHost, AClientInTheFirstScanAfterTheEndHoldsTheLoop) {
   EXPECT_FALSE(host.StopRequested());
   table = TableOf({});
   EXPECT_TRUE(host.StopRequested());
+}
+
+// A stop signal ends the loop as soon as the command has ended, without waiting for the clients
+// it left; while the command runs, the signal is the command's to answer.
+TEST(LaunchLoopHost, AStopSignalEndsTheLoopOnceTheCommandHasEnded) {
+  struct Case {
+    std::string what;
+    std::optional<int> exitStatus;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"command running", std::nullopt, false},
+      {"command ended, its client left behind", 0, true},
+      {"command ended by the forwarded signal, its client left", 128 + 15, true},
+  };
+  for (const Case& c : cases) {
+    FakeCommand command;
+    command.exitStatus = c.exitStatus;
+    command.started = {40};
+    command.stopSignalled = true;
+    CountingHost base;
+    const ClientTable table = TableOf({40});
+    LaunchLoopHost host(base, command, table);
+    EXPECT_EQ(host.StopRequested(), c.ends) << c.what << ": no second scan waited for";
+    EXPECT_EQ(command.forwards, 1) << c.what;
+  }
 }
 
 TEST(LaunchLoopHost, ASlotAboveTheCountIsNoLongerAClient) {

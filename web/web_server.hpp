@@ -10,6 +10,9 @@ namespace qvo {
 inline constexpr int kMaxViewers = 64;        // live pages at once; more get 503
 inline constexpr int kMaxConnections = 320;   // all connections at once
 inline constexpr int kIdleTimeoutSeconds = 10;  // silent or not-reading connections end
+// Connections one peer may hold (a local user on loopback, an address elsewhere): a quarter
+// of all, so that no one peer can take every slot; more are closed as they come.
+inline constexpr int kConnectionsPerPeer = kMaxConnections / 4;
 
 struct WebServerConfig {
   WebAddress address;

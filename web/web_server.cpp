@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -206,8 +205,9 @@ int MhdServer::ViewerCount() const {
   return static_cast<int>(viewers_.size());
 }
 
-// Runs on the server's thread, as do Closed and Answer. A connection beyond its peer's share
-// is shut down at once: the server then closes it without reading a request.
+// Started, Closed and Answer run one at a time (on the server's thread; Closed also once that
+// thread has ended, as the server stops). A connection beyond its peer's share is shut down
+// at once: the server then closes it without answering.
 void MhdServer::Started(MHD_Connection* connection, void** context) {
   const MHD_ConnectionInfo* info =
       mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);

@@ -32,4 +32,10 @@ std::optional<int32_t> ShownClientPid(const ClientTable& clients) {
   return pid;
 }
 
+bool IsClientOfLastScan(const ClientTable& clients, int32_t pid) {
+  const auto first = clients.clientPids.begin() + 1;
+  const int32_t count = std::clamp(clients.clientCount, 0, kMaxClients);
+  return pid > 0 && std::find(first, first + count, pid) != first + count;
+}
+
 }  // namespace qvo

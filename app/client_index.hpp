@@ -21,4 +21,8 @@ void FollowButtons(ClientTable& clients, uint32_t buttons);
 // empty.
 std::optional<int32_t> ShownClientPid(const ClientTable& clients);
 
+// Whether pid is one of the clients the last scan found (slots 1..count). A slot above the
+// count holds a PID of an earlier scan, which may by now belong to any process.
+bool IsClientOfLastScan(const ClientTable& clients, int32_t pid);
+
 }  // namespace qvo

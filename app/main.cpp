@@ -16,6 +16,7 @@
 #include "platform/platform_services.hpp"
 #include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
+#include "platform/replace_file.hpp"
 #ifdef QVO_HAS_WEB
 #include "app/frame_tap.hpp"
 #include "web/web_view.hpp"
@@ -155,6 +156,11 @@ int main(int argc, char** argv) {
   if (!ServesLcdChoice(options.lcd)) {
     return RefuseUsage(program, "--lcd " + LcdChoiceName(options.lcd) +
                                     " is not available on this operating system");
+  }
+  if (options.lcd == LcdChoice::kFile && IsFolder(options.framePath)) {
+    std::fprintf(stderr, "qvo-lcd: --lcd file:%s names a folder; give the path of a file to "
+                 "write the frames to\n", options.framePath.c_str());
+    return 2;
   }
 #ifndef QVO_HAS_WEB
   if (options.web) return RefuseUsage(program, "--web is not available in this build");

@@ -6,14 +6,16 @@
 namespace qvo {
 
 // Without clients the status page is shown; with clients, the shown client's stats, unless
-// the index points at no client, which leaves the LCD alone until a later pass.
+// the index points at no client, which leaves the LCD alone until a later pass. A slot left
+// from an earlier scan is shown with the values last read, but read only while its PID is
+// still a client of this scan: the process behind an ended client's PID may be anyone's.
 void MainLoop::RunPass() {
   parts_.keyboard.PollKeyboard();
   const bool found = parts_.scanner.ScanClients(state_.clients) > 0;
   if (found) FollowScan(state_.clients);
   const std::optional<int32_t> pid = found ? ShownClientPid(state_.clients) : std::nullopt;
   if (found && !pid) return;
-  if (pid) ReadShownCharacter(*pid);
+  if (pid && IsClientOfLastScan(state_.clients, *pid)) ReadShownCharacter(*pid);
   const CanvasHandle page = PageToShow(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
   const LcdRefresh shown = parts_.lcd.RefreshLcd(page);
   const uint32_t viewButtons = ShowInView(page);

@@ -31,12 +31,14 @@ set(QVO_CORE_SOURCES
   app/launch_loop_host.cpp
   app/main_loop.cpp
   web/web_address.cpp
+  web/peer_shares.cpp
   app/page_key.cpp
 )
 
 # The web view (Linux): the portable part first (no OS header, but threads, which the
 # mingw-w64 win32 thread model lacks), then the server side: libmicrohttpd (opened when asked
-# for) and libspng.
+# for) and libspng, and the owner of a peer's socket (which the LCD daemon's check shares:
+# the platform library links this one).
 set(QVO_WEB_SOURCES
   app/frame_tap.cpp
   web/frame_exchange.cpp
@@ -48,6 +50,8 @@ set(QVO_WEB_SOURCES
   web/web_view.cpp
   web/frame_png.cpp
   platform/linux/random_bytes_linux.cpp
+  platform/linux/peer_owner_linux.cpp
+  platform/linux/socket_owner_linux.cpp
 )
 
 if(WIN32)
@@ -90,7 +94,6 @@ else()
     platform/terminal_key_bytes.cpp
     platform/linux/tcp_socket_linux.cpp
     platform/linux/replace_file_linux.cpp
-    platform/linux/socket_owner_linux.cpp
     platform/linux/platform_services_linux.cpp
     app/backend_factory_linux.cpp
   )

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "web/frame_event.hpp"
 #include "web/frame_png.hpp"
 #include "web/microhttpd_api.hpp"
+#include "web/peer_shares.hpp"
 #include "web/request_rules.hpp"
 #include "web/view_page.hpp"
 
@@ -70,6 +72,8 @@ class MhdServer final : public WebServer {
   int ViewerCount() const override;
 
   MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method);
+  void Started(MHD_Connection* connection, void** context);
+  void Closed(void** context);
   ssize_t ReadEvents(Viewer& viewer, char* buffer, size_t room);
   void ForgetViewer(Viewer* viewer);
 
@@ -84,6 +88,7 @@ class MhdServer final : public WebServer {
   void WaitForFarewells();
 
   void AddCommonHeaders(MHD_Response* response);
+  MHD_Result Refuse(MHD_Connection* connection);
 
   const MicroHttpdApi& mhd_;
   WebPolicy policy_;
@@ -99,11 +104,51 @@ class MhdServer final : public WebServer {
   std::string event_;
   uint64_t pngNumber_ = 0;
   std::vector<uint8_t> png_;
+  PeerShares shares_{kConnectionsPerPeer};
 };
+
+// Who is at the far end of one connection, and whether it holds a place in its share.
+struct ConnectionPeer {
+  PeerAdmission admission;
+  bool counted = false;  // false: over its share, being closed
+};
+
+std::optional<std::pair<sockaddr_in, sockaddr_in>> EndsOf(int fd) {
+  sockaddr_in own{}, peer{};
+  socklen_t ownLength = sizeof own, peerLength = sizeof peer;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
+      getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+      own.sin_family != AF_INET || peer.sin_family != AF_INET) {
+    return std::nullopt;
+  }
+  return std::pair{own, peer};
+}
+
+PeerAdmission AdmitConnection(int fd) {
+  const auto ends = EndsOf(fd);
+  if (!ends) return {"owner unknown", false};
+  const auto& [own, peer] = *ends;
+  const uint32_t peerAddress = ntohl(peer.sin_addr.s_addr);
+  const PeerOwner owner = IsLoopbackAddress(peerAddress)
+                              ? LoopbackPeerOwner(peerAddress, ntohs(peer.sin_port),
+                                                  ntohl(own.sin_addr.s_addr), ntohs(own.sin_port))
+                              : PeerOwner{};
+  return AdmitPeer(peerAddress, owner);
+}
 
 MHD_Result OnRequest(void* server, MHD_Connection* connection, const char* url,
                      const char* method, const char*, const char*, size_t*, void**) {
   return static_cast<MhdServer*>(server)->Answer(connection, url, method);
+}
+
+void OnConnection(void* server, MHD_Connection* connection, void** context,
+                  MHD_ConnectionNotificationCode code) {
+  auto* self = static_cast<MhdServer*>(server);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    self->Started(connection, context);
+  } else {
+    self->Closed(context);
+  }
 }
 
 ssize_t OnEventsWanted(void* viewer, uint64_t, char* buffer, size_t room) {
@@ -174,6 +219,7 @@ bool MhdServer::Serve(std::string& error) {
   errno = 0;
   daemon_ = mhd_.start_daemon(
       flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listener_,
+      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleTimeoutSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
@@ -212,7 +258,52 @@ int MhdServer::ViewerCount() const {
   return static_cast<int>(viewers_.size());
 }
 
+// Started, Closed and Answer run one at a time (on the server's thread; Closed also once that
+// thread has ended, as the server stops). A connection beyond its peer's share is shut down
+// at once: the server then closes it without answering.
+void MhdServer::Started(MHD_Connection* connection, void** context) {
+  const MHD_ConnectionInfo* info =
+      mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  auto peer = std::make_unique<ConnectionPeer>();
+  peer->admission = info ? AdmitConnection(info->connect_fd) : PeerAdmission{"owner unknown", false};
+  peer->counted = shares_.HasRoom(peer->admission.share);
+  if (peer->counted) {
+    shares_.Take(peer->admission.share);
+  } else if (info) {
+    shutdown(info->connect_fd, SHUT_RDWR);
+  }
+  *context = peer.release();
+}
+
+void MhdServer::Closed(void** context) {
+  auto* peer = static_cast<ConnectionPeer*>(*context);
+  if (peer == nullptr) return;
+  if (peer->counted) shares_.Give(peer->admission.share);
+  delete peer;
+  *context = nullptr;
+}
+
+// A local user other than root and the applet's own gets 403, whatever it asks, and the
+// connection ends.
+MHD_Result MhdServer::Refuse(MHD_Connection* connection) {
+  static constexpr std::string_view kBody = "refused\n";
+  MHD_Response* response = mhd_.create_response_from_buffer(
+      kBody.size(), const_cast<char*>(kBody.data()), MHD_RESPMEM_PERSISTENT);
+  if (response == nullptr) return MHD_NO;
+  AddCommonHeaders(response);
+  mhd_.add_response_header(response, "Content-Type", "text/plain; charset=utf-8");
+  mhd_.add_response_header(response, "Connection", "close");
+  const MHD_Result result = mhd_.queue_response(connection, 403, response);
+  mhd_.destroy_response(response);
+  return result;
+}
+
 MHD_Result MhdServer::Answer(MHD_Connection* connection, const char* url, const char* method) {
+  const MHD_ConnectionInfo* info =
+      mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  const auto* peer = info ? static_cast<const ConnectionPeer*>(info->socket_context) : nullptr;
+  if (peer == nullptr || !peer->counted) return MHD_NO;
+  if (!peer->admission.served) return Refuse(connection);
   const WebRequest request{method, url, Lookup(mhd_, connection, MHD_HEADER_KIND, "Host"),
                            Lookup(mhd_, connection, MHD_GET_ARGUMENT_KIND, "token"),
                            mhd_.lookup_connection_value(connection, MHD_HEADER_KIND,

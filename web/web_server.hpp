@@ -13,6 +13,9 @@ inline constexpr int kIdleTimeoutSeconds = 10;  // silent or not-reading connect
 // Descriptors the server may hold at once: the connections, one more accepted only to be
 // closed, the listening socket, its event and wake-up descriptors, and some room.
 inline constexpr int kMostServerDescriptors = kMaxConnections + 8;
+// Connections one peer may hold (a local user on loopback, an address elsewhere): a quarter
+// of all, so that no one peer can take every slot; more are closed as they come.
+inline constexpr int kConnectionsPerPeer = kMaxConnections / 4;
 
 struct WebServerConfig {
   WebAddress address;

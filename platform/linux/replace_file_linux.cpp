@@ -3,12 +3,14 @@
 #endif
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/replace_file_linux.hpp"
 #include "platform/replace_file.hpp"
 
 namespace qvo {
@@ -50,20 +52,35 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool RemoveIfStillOurs(const std::string& name, FileIdentity identity) {
+  struct stat now {};
+  if (lstat(name.c_str(), &now) != 0) return false;
+  if (now.st_dev != identity.device || now.st_ino != identity.inode) return false;
+  return unlink(name.c_str()) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A folder at path would refuse every rename: nothing is made beside it, pass after pass.
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  if (IsFolder(path)) return "it is a folder";
   std::string temporary;
   const int fd = CreateTemporaryBeside(path, temporary);
   if (fd < 0) return Failure("cannot create a file beside it", errno);
-  const bool written = WriteAll(fd, bytes);
-  const int writeError = errno;
-  const bool closed = close(fd) == 0;
+  struct stat made {};
+  const bool known = fstat(fd, &made) == 0;
   std::string failure;
-  if (!written || !closed) {
-    failure = Failure("cannot write", written ? errno : writeError);
+  if (!WriteAll(fd, bytes)) {
+    failure = Failure("cannot write", errno);
   } else if (rename(temporary.c_str(), path.c_str()) != 0) {
     failure = Failure("cannot replace it", errno);
   }
-  if (!failure.empty()) unlink(temporary.c_str());  // our own file: made exclusively above
+  // Still open, so its inode number cannot have been given to another file meanwhile.
+  if (!failure.empty() && known) RemoveIfStillOurs(temporary, {made.st_dev, made.st_ino});
+  if (close(fd) != 0 && failure.empty()) failure = Failure("cannot write", errno);
   return failure;
 }
 

@@ -21,7 +21,7 @@ HANDLE CreateTemporaryBeside(const std::string& path, std::string& temporary) {
     std::snprintf(suffix, sizeof suffix, ".%lu-%u-%08llx.tmp", GetCurrentProcessId(), counter++,
                   static_cast<unsigned long long>(GetTickCount64()));
     temporary = path + suffix;
-    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
@@ -43,20 +43,34 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A folder at path would refuse every move: nothing is made beside it, pass after pass. A
+// failed write deletes the file through the handle it was made with (no one else may open it
+// meanwhile: it is not shared), whatever its name holds by then.
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  if (IsFolder(path)) return "it is a folder";
   std::string temporary;
   const HANDLE file = CreateTemporaryBeside(path, temporary);
   if (file == INVALID_HANDLE_VALUE) return Failure("cannot create a file beside it", GetLastError());
-  const bool written = WriteAll(file, bytes);
-  const DWORD writeError = GetLastError();
-  const bool closed = CloseHandle(file) != 0;
+  if (!WriteAll(file, bytes)) {
+    const std::string failure = Failure("cannot write", GetLastError());
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(file);
+    return failure;
+  }
   std::string failure;
-  if (!written || !closed) {
-    failure = Failure("cannot write", written ? GetLastError() : writeError);
+  if (!CloseHandle(file)) {
+    failure = Failure("cannot write", GetLastError());
   } else if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     failure = Failure("cannot replace it", GetLastError());
   }
-  if (!failure.empty()) DeleteFileA(temporary.c_str());  // our own file: made with CREATE_NEW
+  if (!failure.empty()) DeleteFileA(temporary.c_str());  // made with CREATE_NEW, by this name
   return failure;
 }
 

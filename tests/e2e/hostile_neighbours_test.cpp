@@ -211,5 +211,26 @@ TEST_F(HostileNeighbours, AStrangersListenerGetsNoFrameAndTheUserIsToldOnce) {
   listener.Signal(SIGKILL);
 }
 
+// In a user namespace that maps root alone (a sandboxed launcher, say), the stranger's
+// listener shows as the overflow uid, nobody's number: it still gets nothing, and the user
+// is told once why and what to do.
+TEST_F(HostileNeighbours, InAUserNamespaceTheOverflowUidIsNoDaemon) {
+  ChildProcess listener(AsUser(kStranger, {QVO_HOSTILE_LISTENER_PATH, "count"}));
+  ASSERT_EQ(listener.ReadLine(5s), "listening");
+  auto applet = StartApplet(":", {"/usr/bin/unshare", "--user", "--map-root-user", "--",
+                                  QVO_APPLET_PATH, "--lcd", "g15daemon", "--passes", "25"});
+  EXPECT_EQ(applet->Wait(10s), 0);
+  int connections = 0;
+  while (const auto line = listener.ReadLine(500ms)) {
+    EXPECT_EQ(*line, "received 0");
+    ++connections;
+  }
+  EXPECT_GE(connections, 2) << "the applet kept looking once a second";
+  const std::string errors = Errors();
+  EXPECT_EQ(Count(errors, "is held by user 65534, which in this user namespace"), 1u) << errors;
+  EXPECT_EQ(Count(errors, "Run the applet outside the user namespace"), 1u) << errors;
+  listener.Signal(SIGKILL);
+}
+
 }  // namespace
 }  // namespace qvo::e2e

@@ -1,6 +1,7 @@
 // An applet given CAP_SYS_PTRACE (as by setcap) and run as an ordinary user: it keeps the
-// capability lowered but while reading, reads its own user's clients only, and drops every
-// other capability. Needs root to set up the users; runs in a PID namespace of its own.
+// capability lowered but while reading, reads only what its user could read without it, and
+// drops every other capability. Needs root to set up the users; runs in a PID namespace of
+// its own.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -28,6 +30,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUser = "65534";  // nobody
 constexpr const char* kPtraceCapability = "0000000000080000";  // bit 19
+constexpr gid_t kOtherGroup = 4321;
 
 std::string StatusLine(pid_t pid, const std::string& name) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/status");
@@ -55,6 +58,7 @@ class PtraceCapabilityTest : public ::testing::Test {
     std::filesystem::permissions(client_, std::filesystem::perms::all);
   }
   void TearDown() override {
+    if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
@@ -70,13 +74,43 @@ class PtraceCapabilityTest : public ::testing::Test {
         applet_, framePath_});
   }
 
-  // A non-dumpable client: only a reader with CAP_SYS_PTRACE may read it, even of its user.
-  std::unique_ptr<ChildProcess> StartClient(const std::string& user, const std::string& name) {
-    auto client = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", client_,
-        "--name", name, "--not-dumpable"});
+  // A client of the user, started through a link named like the client (kPlain: a copy of
+  // the fake client; kSetGroupId: a copy that runs with another group's ids; kNotDumpable).
+  enum class Kind { kPlain, kSetGroupId, kNotDumpable };
+  std::unique_ptr<ChildProcess> StartClient(const std::string& user, const std::string& name,
+                                            Kind kind = Kind::kNotDumpable) {
+    const std::string program = kind == Kind::kSetGroupId ? SetGroupIdCopy() : client_;
+    const std::string link = dir_ + "/link-" + name + "/qvo_client.exe";
+    std::filesystem::create_directory(dir_ + "/link-" + name);
+    std::filesystem::create_symlink(program, link);
+    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
+                                     "--clear-groups", link, "--name", name};
+    if (kind == Kind::kNotDumpable) command.push_back("--not-dumpable");
+    auto client = std::make_unique<ChildProcess>(command);
     EXPECT_EQ(client->ReadLine(5s), "ready");
     return client;
+  }
+
+  // /tmp of the test's namespace is mounted nosuid: the copy goes on a mount of its own.
+  std::string SetGroupIdCopy() {
+    const std::string mount = dir_ + "/suid";
+    std::filesystem::create_directory(mount);
+    EXPECT_EQ(::mount("qvo_suid", mount.c_str(), "tmpfs", 0, "mode=0755"), 0) << std::strerror(errno);
+    mounted_ = mount;
+    const std::string copy = mount + "/fake-client";
+    std::filesystem::copy_file(QVO_FAKE_CLIENT_PATH, copy);
+    EXPECT_EQ(chown(copy.c_str(), 0, kOtherGroup), 0);
+    EXPECT_EQ(chmod(copy.c_str(), 02755), 0);
+    return copy;
+  }
+
+  // Its messages until it ends on SIGTERM.
+  std::vector<std::string> StopAndCollect(ChildProcess& applet) {
+    applet.Signal(SIGTERM);
+    std::vector<std::string> lines;
+    while (auto line = applet.ReadLine(2s)) lines.push_back(*line);
+    EXPECT_EQ(applet.Wait(3s), 0);
+    return lines;
   }
 
   bool Shows(const std::string& name) {
@@ -86,15 +120,16 @@ class PtraceCapabilityTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string mounted_;
   std::string framePath_;
   std::string applet_;
   std::string client_;
 };
 
 TEST_F(PtraceCapabilityTest, HeldButLoweredBetweenReadsAndNothingElseKept) {
-  auto client = StartClient(kUser, "Sealed");
+  auto client = StartClient(kUser, "Plain", Kind::kPlain);
   auto applet = StartAppletAsNobody(true);
-  ASSERT_TRUE(Shows("Sealed")) << "a non-dumpable client of the applet's user is read through the capability";
+  ASSERT_TRUE(Shows("Plain")) << "a client of the applet's user is read";
   EXPECT_EQ(StatusLine(applet->Pid(), "CapPrm"), kPtraceCapability);
   EXPECT_EQ(StatusLine(applet->Pid(), "CapEff"), "0000000000000000");
   EXPECT_EQ(StatusLine(applet->Pid(), "CapInh"), "0000000000000000");
@@ -102,6 +137,27 @@ TEST_F(PtraceCapabilityTest, HeldButLoweredBetweenReadsAndNothingElseKept) {
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(3s), 0);
   EXPECT_EQ(applet->ReadLine(0ms), std::nullopt) << "no complaint";
+}
+
+// The capability would let the applet read any of these; the kernel would refuse each to its
+// user without it (other group ids; not dumpable), and so does the applet, saying so once.
+TEST_F(PtraceCapabilityTest, WithItOnlyWhatTheUserCouldReadWithoutItIsRead) {
+  const struct {
+    const char* name;
+    Kind kind;
+  } cases[] = {{"Setgid", Kind::kSetGroupId}, {"Sealed", Kind::kNotDumpable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = StartClient(kUser, c.name, c.kind);
+    auto applet = StartAppletAsNobody(true);
+    EXPECT_FALSE(Shows(c.name));
+    const std::vector<std::string> told = StopAndCollect(*applet);
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    EXPECT_NE(told[0].find("may not read the memory of process " + std::to_string(client->Pid())),
+              std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("set-group-id"), std::string::npos) << told[0];
+    std::filesystem::remove(framePath_);
+  }
 }
 
 TEST_F(PtraceCapabilityTest, WithoutItTheSameClientMayNotBeRead) {

@@ -77,5 +77,25 @@ TEST(ClientIndex, TheShownPidIsTheCurrentSlotsWhenThereIsOne) {
   }
 }
 
+// Slots above the count keep PIDs of earlier scans; only slots 1..count are this scan's.
+TEST(ClientIndex, OnlyThePidsInTheSlotsUpToTheCountAreClientsOfTheLastScan) {
+  ClientTable clients;
+  clients.clientPids[1] = 11;
+  clients.clientPids[2] = 22;
+  clients.clientPids[3] = 33;
+  clients.clientPids[kMaxClients] = 99;
+  const struct {
+    int32_t count;
+    int32_t pid;
+    bool client;
+  } cases[] = {{3, 33, true},  {2, 33, false}, {2, 22, true},   {1, 22, false},
+               {1, 11, true},  {0, 11, false}, {3, 0, false},   {kMaxClients, 99, true},
+               {kMaxClients - 1, 99, false},   {-1, 11, false}, {kMaxClients + 5, 99, true}};
+  for (const auto& c : cases) {
+    clients.clientCount = c.count;
+    EXPECT_EQ(IsClientOfLastScan(clients, c.pid), c.client) << "count " << c.count << ", pid " << c.pid;
+  }
+}
+
 }  // namespace
 }  // namespace qvo

@@ -1,5 +1,10 @@
 // The frame file among things other users or other programs placed beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "lcd/sdk/file_backend.hpp"
+#include "platform/linux/replace_file_linux.hpp"
 
 namespace qvo {
 namespace {
@@ -129,6 +135,79 @@ TEST_F(OddFramePaths, TwoAppletsWritingOneFrameFileDoNotSpoilEachOthersWrites) {
   EXPECT_EQ(failuresA + failuresB, 0);
   EXPECT_EQ(Contents(target).size(), 14u + kLcdPixelCount);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"lcd.pgm", "victim"}));
+}
+
+// A folder at the frame's path refuses every rename; a temporary file made and removed ten
+// times a second for nothing is what must not happen.
+TEST_F(OddFramePaths, AFolderAtThePathIsRefusedWithoutMakingAnythingBesideIt) {
+  fs::create_directory(target);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_DELETE), 0);
+  std::vector<std::string> told;
+  FileBackend backend(target.string(), [&](const std::string& m) { told.push_back(m); });
+  for (uint8_t pass = 0; pass < 5; ++pass) EXPECT_NE(backend.ShowFrame(Frame(pass), 0), 0u);
+  char events[4096];
+  EXPECT_EQ(read(watch, events, sizeof events), -1) << "something was made or removed beside it";
+  close(watch);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("folder"), std::string::npos) << told[0];
+  EXPECT_TRUE(IsFolder(target.string()));
+  EXPECT_FALSE(IsFolder(victim.string()));
+  fs::create_directory_symlink(target, folder / "link");
+  EXPECT_FALSE(IsFolder((folder / "link").string())) << "a link is replaced, not written into";
+}
+
+// A write that fails once the temporary file exists (here: the file-size limit) removes that
+// file, and nothing else.
+TEST_F(OddFramePaths, AWriteThatFailsHalfWayRemovesItsOwnTemporaryFileOnly) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = old;
+  tiny.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  std::vector<std::string> told;
+  FileBackend backend(target.string(), [&](const std::string& m) { told.push_back(m); });
+  const uint32_t result = backend.ShowFrame(Frame(7), 0);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  EXPECT_NE(result, 0u);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"victim"}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("cannot write"), std::string::npos) << told[0];
+}
+
+// The removal after a failed write goes by the name it made, and only while that name still
+// holds the file it made: what another program put there meanwhile stays.
+TEST_F(OddFramePaths, OnlyTheFileItMadeIsRemovedByItsName) {
+  const fs::path made = folder / "lcd.pgm.1-0-00000000.tmp";
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"still ours", [] {}, true},
+      {"another file renamed over it",
+       [&] { std::ofstream(folder / "theirs") << "theirs"; fs::rename(folder / "theirs", made); }, false},
+      {"a link in its place", [&] { fs::remove(made); fs::create_symlink(victim, made); }, false},
+      {"gone", [&] { fs::remove(made); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int ours = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(ours, 0);
+    struct stat status {};
+    ASSERT_EQ(fstat(ours, &status), 0);
+    c.meanwhile();
+    const bool present = fs::exists(fs::symlink_status(made));
+    EXPECT_EQ(RemoveIfStillOurs(made.string(), {status.st_dev, status.st_ino}), c.removed);
+    close(ours);
+    EXPECT_EQ(fs::exists(fs::symlink_status(made)), present && !c.removed);
+    EXPECT_EQ(Contents(victim), "not yours");
+    fs::remove(made);
+  }
 }
 
 }  // namespace

@@ -52,26 +52,39 @@ TEST(ProcStatus, TheParentIsTheFirstWholeNumberAfterPPid) {
   for (const Case& c : cases) EXPECT_EQ(ParentInStatus(c.status), c.parent) << c.status;
 }
 
-// Every one of the four user ids must be the applet's: a set-user-id program, or one that took
-// on another identity for a moment, is not the user's own.
-TEST(OwnUserRule, AllFourUserIdsMustBeTheAppletUsers) {
+// Every one of the four user ids must be the applet's user and every one of the four group
+// ids its group: a set-user-id or set-group-id program, or one that took on another identity
+// for a moment, is not the user's own.
+TEST(OwnUserRule, AllFourUserIdsAndAllFourGroupIdsMustBeTheAppletsOwn) {
+  const std::string ownGroup = "Gid:\t100\t100\t100\t100\n";
+  const std::string ownUser = "Uid:\t1000\t1000\t1000\t1000\n";
   struct Case {
-    std::string uidLine;
+    std::string status;
     bool owned;
   };
   const Case cases[] = {
-      {"Uid:\t1000\t1000\t1000\t1000\n", true},
-      {"Uid:\t1001\t1001\t1001\t1001\n", false},
-      {"Uid:\t1000\t0\t0\t0\n", false},
-      {"Uid:\t0\t1000\t1000\t1000\n", false},
-      {"Uid:\t1000\t1000\t0\t1000\n", false},
-      {"Uid:\t1000\t1000\t1000\t0\n", false},
-      {"Uid:\t1000\t1000\t1000\n", false},
-      {"Uid:\t1000\t1000\t1000\t1000\t5\n", false},
-      {"Uid:\t10000\t10000\t10000\t10000\n", false},
-      {"Gid:\t1000\t1000\t1000\t1000\n", false},
+      {ownUser + ownGroup, true},
+      {"Name:\tqvo_client.exe\n" + ownUser + ownGroup + "FDSize:\t64\n", true},
+      {"Uid:\t1001\t1001\t1001\t1001\n" + ownGroup, false},
+      {"Uid:\t1000\t0\t0\t0\n" + ownGroup, false},
+      {"Uid:\t0\t1000\t1000\t1000\n" + ownGroup, false},
+      {"Uid:\t1000\t1000\t0\t1000\n" + ownGroup, false},
+      {"Uid:\t1000\t1000\t1000\t0\n" + ownGroup, false},
+      {"Uid:\t1000\t1000\t1000\n" + ownGroup, false},
+      {"Uid:\t1000\t1000\t1000\t1000\t5\n" + ownGroup, false},
+      {"Uid:\t10000\t10000\t10000\t10000\n" + ownGroup, false},
+      {ownUser, false},
+      {ownGroup, false},
+      {ownUser + "Gid:\t100\t1234\t1234\t1234\n", false},  // set-group-id
+      {ownUser + "Gid:\t1234\t100\t100\t100\n", false},
+      {ownUser + "Gid:\t100\t100\t1234\t100\n", false},
+      {ownUser + "Gid:\t100\t100\t100\t1234\n", false},
+      {ownUser + "Gid:\t100\t100\t100\n", false},
+      {ownUser + "Gid:\t100\t100\t100\t100\t7\n", false},
+      {ownUser + "Gid:\t100\t100\t100\tx\n", false},
+      {ownUser + "Gid:\t1000\t1000\t1000\t1000\n", false},  // the user's id is no group id
   };
-  for (const Case& c : cases) EXPECT_EQ(OwnedByUser(c.uidLine, 1000), c.owned) << c.uidLine;
+  for (const Case& c : cases) EXPECT_EQ(OwnedByUser(c.status, 1000, 100), c.owned) << c.status;
 }
 
 TEST(ProcessAncestry, ThisProcessDescendsFromItsParentAndNotFromItself) {

@@ -62,7 +62,7 @@ class ClientMemory final : public ProcessMemory {
   MemoryError Open(int32_t pid) override {
     opened.push_back(pid);
     if (denied.contains(pid)) return MemoryError::kAccessDenied;
-    if (!listing_.IsRunning(pid)) return MemoryError::kNoProcess;
+    if (!listing_.IsRunning(pid) && !others.contains(pid)) return MemoryError::kNoProcess;
     const auto renamed = names.find(pid);
     name_ = renamed != names.end() ? renamed->second : "C" + std::to_string(pid);
     return MemoryError::kNone;
@@ -79,6 +79,7 @@ class ClientMemory final : public ProcessMemory {
   void Close() override { name_.clear(); }
 
   std::set<int32_t> denied;
+  std::set<int32_t> others;  // running processes that are no client (a PID taken again)
   std::map<int32_t, std::string> names;  // else "C<pid>"
   Pids opened;  // every PID the loop tried to read
 
@@ -226,11 +227,43 @@ TEST_F(MainLoopTest, TwoOfThreeEndingAtOnceLeaveTheIndexAboveTheCountOnAStaleSlo
   EXPECT_EQ(Clients().currentClient, 2);
   EXPECT_EQ(Clients().clientCount, 1);
   EXPECT_EQ(Clients().lastClientCount, 1);
-  EXPECT_EQ(memory.opened, (Pids{33, 22})) << "slot 2 still holds the ended client";
+  EXPECT_EQ(Clients().clientPids[2], 22) << "slot 2 still holds the ended client";
+  EXPECT_EQ(memory.opened, (Pids{33})) << "and its PID is not read";
   EXPECT_EQ(state.stats.name, "C33") << "the last values read stay";
   EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatsPage, kStatsPage}));
   EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2}));
   EXPECT_TRUE(host.deniedReports.empty()) << "an ended client is no access problem";
+}
+
+// Whatever the index points at, only a PID the pass's scan found is read: the PID of an ended
+// client may have been given to another process by then.
+TEST_F(MainLoopTest, WhenSeveralClientsEndInOnePassNoPidOutsideItsScanIsRead) {
+  struct Case {
+    const char* name;
+    Pids before, after;
+    int32_t shownAfter;
+    std::optional<int32_t> read;
+  };
+  const Case cases[] = {
+      {"two of three end, slot 2's PID taken by another process", {11, 22, 33}, {11}, 2, std::nullopt},
+      {"three of four end", {11, 22, 33, 44}, {11}, 3, std::nullopt},
+      {"three of five end", {11, 22, 33, 44, 55}, {11, 22}, 4, std::nullopt},
+      {"the stale slot's PID is still a client, in slot 1", {11, 22, 33}, {22}, 2, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = AppState{};
+    memory.opened.clear();
+    for (const int32_t pid : c.before) memory.others.insert(pid);
+    Pass(c.before);
+    Pass(c.after);
+    EXPECT_EQ(Clients().currentClient, c.shownAfter);
+    const Pids expected = c.read ? Pids{c.before.back(), *c.read} : Pids{c.before.back()};
+    EXPECT_EQ(memory.opened, expected);
+    EXPECT_EQ(state.stats.name, "C" + std::to_string(c.read.value_or(c.before.back())));
+    EXPECT_EQ(drawer.ShownClients().back(), c.shownAfter) << "the stats page, with its number";
+    memory.others.clear();
+  }
 }
 
 TEST_F(MainLoopTest, AfterAPassWithoutClientsTheCountIsComparedWithTheLastOneThatHadThem) {
@@ -244,7 +277,7 @@ TEST_F(MainLoopTest, AfterAPassWithoutClientsTheCountIsComparedWithTheLastOneTha
   EXPECT_EQ(Clients().currentClient, 2);
   EXPECT_EQ(Clients().lastClientCount, 1);
   EXPECT_EQ(Clients().clientPids[1], 44);
-  EXPECT_EQ(memory.opened, (Pids{33, 22}));
+  EXPECT_EQ(memory.opened, (Pids{33})) << "slot 2 holds 22 of an earlier run: not read";
   EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatsPage, kStatusPage, kStatsPage}));
 }
 
@@ -354,7 +387,7 @@ TEST_F(MainLoopTest, AnIndexThatPointsAtNoClientLeavesTheLcdAloneThatPass) {
   Pass({11});  // the index moves down to slot 2, which still holds 22
   state.clients.clientPids[2] = 0;
   Pass({11});
-  EXPECT_EQ(memory.opened, (Pids{33, 22}));
+  EXPECT_EQ(memory.opened, (Pids{33}));
   EXPECT_EQ(drawer.drawn.size(), 2u);
   EXPECT_EQ(sdk.CallNames(), (Names{"update", "buttons"}));
 }

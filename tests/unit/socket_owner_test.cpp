@@ -58,5 +58,67 @@ TEST(PeerSocketOwners, RootThisUserAndTheDaemonsUserAreTrustedOthersNot) {
   EXPECT_FALSE(IsTrustedPeerOwner(1000 == getuid() ? 1001 : 1000));
 }
 
+// Inside a user namespace that leaves ids unmapped, every unmapped owner shows as the
+// overflow uid: a stranger's listener would look like the daemon's user.
+TEST(PeerSocketOwners, TheOverflowUidIsTrustedOnlyWhereEveryIdIsMapped) {
+  const PeerOwnerRule initial{1000, 65534, 65534, true};
+  const PeerOwnerRule sandboxed{1000, 65534, 65534, false};
+  const PeerOwnerRule ownUserIsOverflow{65534, 65534, 65534, false};
+  const PeerOwnerRule otherNobody{1000, 65533, 65534, false};
+  const struct {
+    const char* name;
+    const PeerOwnerRule& rule;
+    uint32_t uid;
+    bool trusted;
+  } cases[] = {
+      {"nobody, every id mapped", initial, 65534, true},
+      {"root, every id mapped", initial, 0, true},
+      {"own user, every id mapped", initial, 1000, true},
+      {"a stranger, every id mapped", initial, 12345, false},
+      {"overflow uid in a namespace", sandboxed, 65534, false},
+      {"root in a namespace", sandboxed, 0, true},
+      {"own user in a namespace", sandboxed, 1000, true},
+      {"a mapped stranger in a namespace", sandboxed, 12345, false},
+      {"own user unmapped itself", ownUserIsOverflow, 65534, false},
+      {"nobody of another number in a namespace", otherNobody, 65533, true},
+      {"overflow uid beside another nobody", otherNobody, 65534, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTrustedPeerOwner(c.rule, c.uid), c.trusted) << c.name;
+}
+
+// The web view is watched by root and the applet's own user only: the daemon's user is no
+// watcher, and where ids are unmapped the overflow uid names no one, the own user's included.
+TEST(PeerSocketOwners, OnlyRootAndTheOwnUserMayWatch) {
+  const PeerOwnerRule initial{1000, 65534, 65534, true};
+  const PeerOwnerRule sandboxed{1000, 65534, 65534, false};
+  const PeerOwnerRule unmappedSelf{65534, 65534, 65534, false};
+  const struct {
+    const PeerOwnerRule& rule;
+    uint32_t uid;
+    bool watches;
+  } cases[] = {{initial, 0, true},         {initial, 1000, true},     {initial, 65534, false},
+               {initial, 1001, false},     {sandboxed, 0, true},      {sandboxed, 1000, true},
+               {sandboxed, 65534, false},  {unmappedSelf, 65534, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsWatcherOwner(c.rule, c.uid), c.watches)
+        << "own " << c.rule.ownUser << ", every id mapped " << c.rule.everyIdMapped << ", uid " << c.uid;
+  }
+}
+
+TEST(PeerSocketOwners, AUidMapMapsEveryIdOnlyWhenItsRangesCoverThemAll) {
+  const struct {
+    const char* map;
+    bool every;
+  } cases[] = {
+      {"         0          0 4294967295\n", true},
+      {"         0          0          1\n", false},                        // --map-root-user
+      {"         0       1000          1\n         1     100000      65536\n", false},
+      {"0 0 2147483648\n2147483648 2147483648 2147483647\n", true},
+      {"", false},                                                          // unreadable
+      {"0 0 4294967295 junk\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapsEveryId(c.map), c.every) << c.map;
+}
+
 }  // namespace
 }  // namespace qvo

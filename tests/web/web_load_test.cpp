@@ -1,6 +1,8 @@
-// The applet under a crowd of web viewers: 200 connections that never send a request, 49
-// live viewers and one that never reads. The loop must keep its pace, memory must stay flat
-// and SIGTERM must still end everything at once. Runs in namespaces of its own.
+// The applet under a crowd of web viewers: 200 connections that never send a request (from
+// three other local users, each within its share), 49 live viewers and one that never reads.
+// The loop must keep its pace, memory must stay flat and SIGTERM must still end everything at
+// once. And who may watch: the applet's user and root, no other. Runs in namespaces of its
+// own.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +23,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using e2e::ChildProcess;
 using webtest::Connection;
+using webtest::Origin;
+using webtest::StatusOf;
 
 constexpr uint16_t kPort = 8715;
 constexpr int kIdleConnections = 200;
@@ -44,7 +48,9 @@ long ResidentKiB(pid_t pid) {
 class Crowd {
  public:
   Crowd() {
-    for (int i = 0; i < kIdleConnections; ++i) idle_.push_back(std::make_unique<Connection>(kPort));
+    for (int i = 0; i < kIdleConnections; ++i) {
+      idle_.push_back(std::make_unique<Connection>(kPort, Origin{20001u + i % 3}));
+    }
     for (int i = 0; i < kLiveViewers; ++i) {
       live_.push_back(std::make_unique<Connection>(kPort));
       live_.back()->Send(kEventsRequest);
@@ -188,6 +194,30 @@ TEST_F(WebLoadTest, AViewerThatStopsReadingIsDropped) {
   Connection fresh(kPort);
   fresh.Send(kEventsRequest);
   EXPECT_TRUE(fresh.ReadUntil("data: ", 5s)) << "new viewers are still served";
+  applet->Signal(SIGTERM);
+  EXPECT_EQ(applet->Wait(2s), 0);
+}
+
+// The applet as an ordinary user: that user and root are served, another local user gets
+// 403 for everything, and its presses change nothing.
+TEST_F(WebLoadTest, TheAppletsUserAndRootAreServedAnotherLocalUserGets403) {
+  const std::string user = "12345";
+  auto applet = std::make_unique<ChildProcess>(std::vector<std::string>{
+      "/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", QVO_APPLET_PATH,
+      "--lcd", "none", "--web", std::to_string(kPort)});
+  ASSERT_EQ(applet->ReadLine(5s), "Web view: http://127.0.0.1:8715/");
+  const std::string page = "GET / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nConnection: close\r\n\r\n";
+  const std::string press = "POST /button/1 HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nX-Qvo-Press: 1\r\n"
+                            "Content-Length: 0\r\nConnection: close\r\n\r\n";
+  const struct {
+    uint32_t owner;
+    int page;
+    int press;
+  } cases[] = {{12345, 200, 204}, {0, 200, 204}, {23456, 403, 403}, {65534, 403, 403}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusOf(webtest::Fetch(kPort, Origin{c.owner}, page)), c.page) << "user " << c.owner;
+    EXPECT_EQ(StatusOf(webtest::Fetch(kPort, Origin{c.owner}, press)), c.press) << "user " << c.owner;
+  }
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(2s), 0);
 }

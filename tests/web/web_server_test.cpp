@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -17,9 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 using webtest::Connection;
 using webtest::Fetch;
+using webtest::Origin;
 using webtest::StatusOf;
 
 constexpr uint16_t kPort = 8715;
+constexpr uint32_t kStranger = 23456;  // a local user neither root nor this test's
 
 std::string Get(const std::string& path, const std::string& host = "127.0.0.1:8715") {
   return "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
@@ -185,6 +188,79 @@ TEST(WebView, LoopbackNeedsNoTokenAndABusyPortIsReported) {
   const StartedView second = StartWebView({"127.0.0.1", kPort}, frames);
   EXPECT_FALSE(second.server);
   EXPECT_NE(second.error.find("127.0.0.1:8715"), std::string::npos) << second.error;
+}
+
+// On loopback the owner of the connecting socket decides: root and the applet's own user (both
+// root here) are served; any other local user gets 403 and nothing else, whatever it asks and
+// from whichever loopback address.
+TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
+  const std::pair<const char*, std::string> requests[] = {
+      {"the page", Get("/")},
+      {"the png", Get("/frame.png")},
+      {"the events", Get("/events")},
+      {"a press", Press("/button/2")},
+  };
+  for (const auto& [what, request] : requests) {
+    for (const char* from : {"127.0.0.1", "127.0.0.9"}) {
+      SCOPED_TRACE(std::string(what) + " from " + from);
+      const std::string refused = Fetch(kPort, Origin{kStranger, from}, request);
+      EXPECT_EQ(StatusOf(refused), 403) << refused.substr(0, 200);
+      EXPECT_EQ(webtest::BodyOf(refused), "refused\n");
+      EXPECT_EQ(refused.find("data:"), std::string::npos);
+      Connection root(kPort, Origin{0u, from});
+      root.Send(request);
+      ASSERT_TRUE(root.ReadUntil("\r\n", 5s));
+      EXPECT_LT(StatusOf(root.Received()), 300) << "root is served";
+    }
+  }
+  EXPECT_EQ(frames.TakeButtons(), 0b10u) << "root's presses only";
+  EXPECT_EQ(frames.FrameNumber(), 1u);
+}
+
+// Each local user holds at most its share of the connections, however many loopback
+// addresses it connects from; the next is closed at once, and others are still served.
+TEST_F(WebServerTest, ALocalUserCannotTakeEverySlot) {
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < kConnectionsPerPeer; ++i) {
+    const std::string from = "127.0.0." + std::to_string(1 + i % 4);
+    held.push_back(std::make_unique<Connection>(kPort, Origin{kStranger, from}));
+    ASSERT_TRUE(held.back()->Connected());
+  }
+  Connection oneTooMany(kPort, Origin{kStranger, "127.0.0.5"});
+  EXPECT_TRUE(oneTooMany.ClosedSilently(3s)) << "beyond its share";
+  EXPECT_FALSE(held.back()->ClosedSilently(300ms)) << "within its share";
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/"))), 200) << "root is still served";
+
+  held.pop_back();
+  bool admitted = false;
+  for (int attempt = 0; attempt < 20 && !admitted; ++attempt) {
+    Connection next(kPort, Origin{kStranger, "127.0.0.6"});
+    admitted = !next.ClosedSilently(300ms);
+  }
+  EXPECT_TRUE(admitted) << "a closed connection gives its place back";
+}
+
+// Elsewhere the address is the peer: one address cannot take every slot either. The addresses
+// are added to this test's own loopback device (its network namespace).
+TEST(WebView, OneAddressCannotTakeEverySlot) {
+  if (std::getenv("QVO_ISOLATED") == nullptr) GTEST_SKIP() << "changes the network: run isolated";
+  ASSERT_EQ(std::system("ip addr add 10.0.0.2/32 dev lo && ip addr add 10.0.0.3/32 dev lo"), 0);
+  FrameExchange frames;
+  const StartedView view = StartWebView({"0.0.0.0", kPort}, frames);
+  ASSERT_TRUE(view.server) << view.error;
+  const std::string token = view.url.substr(view.url.find("?token=") + 7);
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < kConnectionsPerPeer; ++i) {
+    held.push_back(std::make_unique<Connection>(kPort, Origin{std::nullopt, "10.0.0.2", "10.0.0.2"}));
+    ASSERT_TRUE(held.back()->Connected());
+  }
+  Connection oneTooMany(kPort, Origin{std::nullopt, "10.0.0.2", "10.0.0.2"});
+  EXPECT_TRUE(oneTooMany.ClosedSilently(3s));
+  const Origin other{std::nullopt, "10.0.0.3", "10.0.0.2"};
+  const std::string page = "GET /?token=" + token + " HTTP/1.1\r\nHost: 10.0.0.2:8715\r\nConnection: close\r\n\r\n";
+  EXPECT_EQ(StatusOf(Fetch(kPort, other, page)), 200) << "another address is served";
+  EXPECT_EQ(StatusOf(Fetch(kPort, Origin{kStranger, "127.0.0.1"}, Get("/?token=" + token))), 403)
+      << "a local stranger gets nothing, token or not";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,18 +13,52 @@
 
 namespace qvo::webtest {
 
+namespace {
+
+sockaddr_in Ipv4(const std::string& address, uint16_t port) {
+  sockaddr_in result{};
+  result.sin_family = AF_INET;
+  result.sin_port = htons(port);
+  inet_pton(AF_INET, address.c_str(), &result.sin_addr);
+  return result;
+}
+
+// setfsuid acts on the calling thread only, and is undone at once.
+int SocketOwnedBy(const std::optional<uint32_t>& owner) {
+  const int before = owner ? setfsuid(*owner) : -1;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (owner) setfsuid(static_cast<uid_t>(before));
+  return fd;
+}
+
+}  // namespace
+
 Connection::Connection(uint16_t port, int receiveBuffer) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
   if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  const sockaddr_in address = Ipv4("127.0.0.1", port);
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     close(fd_);
     fd_ = -1;
   }
+}
+
+Connection::Connection(uint16_t port, const Origin& origin) {
+  fd_ = SocketOwnedBy(origin.owner);
+  if (fd_ < 0) return;
+  const sockaddr_in from = Ipv4(origin.from, 0);
+  const sockaddr_in to = Ipv4(origin.to, port);
+  const bool bound = origin.from.empty() ||
+                     bind(fd_, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0;
+  if (!bound || connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool Connection::ClosedSilently(std::chrono::milliseconds timeout) {
+  return ReadToEnd(timeout) && received_.empty();
 }
 
 Connection::~Connection() {
@@ -75,8 +110,10 @@ int StatusOf(const std::string& response) {
   return std::atoi(response.substr(9, 3).c_str());
 }
 
-std::string Fetch(uint16_t port, const std::string& request) {
-  Connection connection(port);
+std::string Fetch(uint16_t port, const std::string& request) { return Fetch(port, Origin{}, request); }
+
+std::string Fetch(uint16_t port, const Origin& origin, const std::string& request) {
+  Connection connection(port, origin);
   if (!connection.Connected() || !connection.Send(request)) return {};
   connection.ReadToEnd(std::chrono::seconds(5));
   return connection.Received();

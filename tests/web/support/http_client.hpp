@@ -7,10 +7,24 @@
 
 namespace qvo::webtest {
 
-// A TCP connection to 127.0.0.1 for raw HTTP in tests; closes on destruction.
+// Where a test connection comes from: the user who owns its socket (the kernel records the
+// file-system uid of the thread that makes it, so root can make one of any user's without a
+// process of its own) and its own address; it goes to the address given.
+struct Origin {
+  Origin() = default;
+  Origin(std::optional<uint32_t> ownedBy, std::string fromAddress = {},
+         std::string toAddress = "127.0.0.1")
+      : owner(ownedBy), from(std::move(fromAddress)), to(std::move(toAddress)) {}
+  std::optional<uint32_t> owner;  // none: this process's user
+  std::string from;               // none: the system's choice
+  std::string to = "127.0.0.1";
+};
+
+// A TCP connection for raw HTTP in tests; closes on destruction.
 class Connection {
  public:
   explicit Connection(uint16_t port, int receiveBuffer = 0);  // 0: the system's size
+  Connection(uint16_t port, const Origin& origin);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -21,6 +35,8 @@ class Connection {
   bool ReadUntil(const std::string& text, std::chrono::milliseconds timeout);
   // Reads until the peer closes; false when it does not in time.
   bool ReadToEnd(std::chrono::milliseconds timeout);
+  // Whether the peer closed within the time without sending anything.
+  bool ClosedSilently(std::chrono::milliseconds timeout);
   // Drops what has been read so far.
   void Forget() { received_.clear(); }
   const std::string& Received() const { return received_; }
@@ -39,6 +55,7 @@ int StatusOf(const std::string& response);
 
 // One request with "Connection: close", the whole response; empty when none came.
 std::string Fetch(uint16_t port, const std::string& request);
+std::string Fetch(uint16_t port, const Origin& origin, const std::string& request);
 
 // The body of a response with a chunked or a plain body.
 std::string BodyOf(const std::string& response);

@@ -1,0 +1,13 @@
+#include "platform/linux/socket_owner_linux.hpp"
+#include "platform/peer_owner.hpp"
+
+namespace qvo {
+
+PeerOwner LoopbackPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                            uint16_t ownPort) {
+  const auto uid = ConnectingSocketOwner(peerAddress, peerPort, ownAddress, ownPort);
+  if (!uid) return {};
+  return {true, *uid, IsWatcherOwner(ThisProcessOwnerRule(), *uid)};
+}
+
+}  // namespace qvo

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+namespace qvo {
+
+// Who holds the connecting end of a connection from peerAddress:peerPort to this machine's
+// ownAddress:ownPort (IPv4, host order), where the system tells (Linux: the kernel's socket
+// diagnostics; elsewhere nothing is known).
+struct PeerOwner {
+  bool known = false;     // false: not found (gone already), or not an established connection
+  uint32_t uid = 0;
+  bool mayWatch = false;  // root or the applet's own user
+};
+
+PeerOwner LoopbackPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                            uint16_t ownPort);
+
+}  // namespace qvo

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -130,9 +131,14 @@ size_t SocketsHeldBy(pid_t pid) {
   return sockets;
 }
 
-// An idle connection to the port, from a loopback address of its own among 64.
+// An idle connection to the port, from a loopback address of its own among 64 and owned by
+// one of four users: the web view gives each local user a quarter of its connections, so
+// four fill it. A socket belongs to the file-system uid of the thread that made it.
 int IdleConnection(uint16_t port, int index) {
+  const uid_t owners[] = {0, 1001, 1002, 1003};
+  const int before = setfsuid(owners[index % 4]);
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  setfsuid(static_cast<uid_t>(before));
   sockaddr_in from{};
   from.sin_family = AF_INET;
   from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(index % 64));

@@ -3,7 +3,7 @@
 # processes, its own loopback (port 15550 included) and its own empty /tmp, so it passes
 # beside a game client, a running g15daemon, a tmux or Wine server, or a second run of the
 # suite, and leaves nothing behind: every process it started ends with it. The checkout, the
-# working folder and the command stay visible at their paths, also when they lie under /tmp.
+# working folder, the command and the paths it is given stay visible, also under /tmp.
 # Usage: tests/support/isolated.sh COMMAND [ARGS...]     (see README.md in this folder)
 set -euo pipefail
 
@@ -33,12 +33,17 @@ private_tmp() {  # KEPT-ENTRY...
   done
 }
 
-# The checkout (this script's), the working folder and the command itself.
-kept_entries() {  # COMMAND
-  local command=$1
+# The checkout (this script's), the working folder, the command and the files and folders
+# named as its arguments (a build folder given to a script).
+kept_entries() {  # COMMAND [ARGS...]
+  local command=$1 argument
   [[ $command == */* ]] || command=$(type -P -- "$command" || true)
-  { tmp_entry "$(dirname -- "$0")/../.."; tmp_entry "$PWD"; [[ -z $command ]] || tmp_entry "$command"; } |
-    sort -u
+  {
+    tmp_entry "$(dirname -- "$0")/../.."
+    tmp_entry "$PWD"
+    [[ -z $command ]] || tmp_entry "$command"
+    for argument in "${@:2}"; do tmp_entry "$argument"; done
+  } | sort -u
 }
 
 run_inside() {
@@ -46,7 +51,7 @@ run_inside() {
   ip link set lo up
   # Sockets of tmux and wineserver, temporary files and their names stay in here.
   local kept
-  mapfile -t kept < <(kept_entries "$1")
+  mapfile -t kept < <(kept_entries "$@")
   private_tmp "${kept[@]}"
   # The working folder again: under /tmp the shell still stands in the hidden one.
   cd -- "$PWD"

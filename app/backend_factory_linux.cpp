@@ -27,7 +27,7 @@ bool DaemonAnswers() {
 // pass, so a daemon started later is found.
 std::unique_ptr<LcdBackend> ChooseAutomatically(SoftButtonKeys* keys) {
   if (DaemonAnswers()) return MakeDaemonBackend();
-  if (keys && StandardOutputIsTerminal()) return std::make_unique<TerminalBackend>(*keys);
+  if (keys && StandardOutputIsTerminal()) return std::make_unique<TerminalBackend>(*keys, true);
   return MakeDaemonBackend();
 }
 
@@ -57,7 +57,7 @@ std::unique_ptr<LcdBackend> MakeLcdBackend(const Options& options, SoftButtonKey
     case LcdChoice::kG15Daemon:
       return MakeDaemonBackend();
     case LcdChoice::kTerminal:
-      if (keys) return std::make_unique<TerminalBackend>(*keys);
+      if (keys) return std::make_unique<TerminalBackend>(*keys, StandardOutputIsTerminal());
       return std::make_unique<NoneBackend>();
     case LcdChoice::kNone:
       return std::make_unique<NoneBackend>();

@@ -13,8 +13,9 @@
 #
 # Exit status: the command's. 77 when there is no VM to run it in (no qemu, no kernel
 # package): nothing ran. 125 when the VM started but did not report the command's end (it
-# crashed or took longer than --timeout). The kernel package is fetched once with
-# apt-get download (not installed) into --work (default build/ia32-vm); no KVM is needed.
+# crashed or took longer than --timeout). The VM's files are made in --work (default
+# build/ia32-vm); the kernel and its launch are tools/debian-vm.sh's (one download, shared
+# with tools/yama-vm-check.sh). No KVM is needed.
 set -euo pipefail
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,22 +37,11 @@ done
 # The command, quoted for the shell inside; the share's path goes on the kernel command line.
 [[ $share != *[[:space:]]* ]] || { echo "ia32-vm: the shared folder's path has a space" >&2; exit 2; }
 no_vm() { echo "ia32-vm: SKIPPED, no VM: $*" >&2; exit 77; }
-command -v qemu-system-x86_64 >/dev/null || no_vm "qemu-system-x86_64 is missing (apt-get install qemu-system-x86)"
 command -v busybox >/dev/null || no_vm "busybox is missing (apt-get install busybox-static)"
 mkdir -p "$work"
 work=$(realpath -- "$work")
-
-# The kernel and the modules that reach the root file system: virtio-pci, 9p, overlay.
-fetch_kernel() {
-  [[ -f $work/vmlinuz && -d $work/kernel/lib/modules ]] && return
-  local package
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/ { print $2; exit }')
-  [[ -n $package ]] || no_vm "apt-cache knows no linux-image-amd64"
-  rm -rf "$work/kernel" "$work"/linux-image-*.deb
-  (cd "$work" && umask 022 && apt-get download "$package" >&2) || no_vm "cannot download $package"
-  dpkg-deb -x "$work/$package"_*.deb "$work/kernel"
-  cp "$work"/kernel/boot/vmlinuz-* "$work/vmlinuz"
-}
+# The kernel an earlier version of this script unpacked here (now in the shared cache).
+rm -rf "$work/kernel" "$work/vmlinuz" "$work"/linux-image-*.deb
 
 # module_order NAME...: the modules, each after the ones it depends on, uncompressed into
 # the initramfs (newer kernel packages compress them; busybox's insmod takes plain ones).
@@ -117,8 +107,9 @@ INIT
   chmod 755 "$work/root/init"
 }
 
+# The modules that reach the root file system: virtio-pci, 9p, overlay.
 make_initramfs() {  # COMMAND...
-  MODULES=$(echo "$work"/kernel/lib/modules/*)
+  MODULES=$(echo "$KERNEL"/lib/modules/*)
   LOADED=()
   rm -rf "$work/root"
   mkdir -p "$work"/root/{bin,proc,dev,lib/modules}
@@ -129,22 +120,17 @@ make_initramfs() {  # COMMAND...
 }
 
 run_vm() {
-  # Not -cpu max: with SMAP on, qemu 7.2's emulated iret pops a 32-bit user stack as the
-  # kernel, and Wine's 32-bit programs die of a page fault in their first system call.
-  local accel=(-accel tcg -cpu qemu64) shares=()
-  [[ -w /dev/kvm ]] && accel=(-accel kvm -cpu host)
-  shares=(-virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap")
-  [[ -n $share ]] && shares+=(-virtfs "local,path=$share,mount_tag=share,security_model=none,multidevs=remap")
-  timeout --kill-after=10 "$time_limit" qemu-system-x86_64 "${accel[@]}" -smp 2 -m "$memory" \
-    -display none -serial stdio -monitor none -no-reboot -nic none "${shares[@]}" \
-    -kernel "$work/vmlinuz" -initrd "$work/initramfs.gz" \
-    -append "console=ttyS0 loglevel=3 panic=-1 rdinit=/init qvo_share=$share" </dev/null
+  local shares=(--virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap")
+  [[ -n $share ]] && shares+=(--virtfs "local,path=$share,mount_tag=share,security_model=none,multidevs=remap")
+  "$SOURCE/tools/debian-vm.sh" boot --memory "$memory" --timeout "$time_limit" "${shares[@]}" \
+    --append "qvo_share=$share" --console "$work/console.log" "$work/initramfs.gz"
 }
 
-fetch_kernel
+KERNEL=$("$SOURCE/tools/debian-vm.sh" kernel)
 make_initramfs "$@"
+: >"$work/console.log"
 # The console as it comes; the status is its last "VM-EXIT n", printed after the command.
-run_vm | sed -u 's/\r$//' | tee "$work/console.log" || true
+run_vm || { status=$?; ((status != 77)) || exit 77; }
 status=$(sed -n 's/^VM-EXIT \([0-9]*\)$/\1/p' "$work/console.log" | tail -1)
 [[ -n $status ]] && exit "$status"
 echo "ia32-vm: the VM did not report the command's end (crashed, or over ${time_limit}s)" >&2

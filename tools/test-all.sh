@@ -12,7 +12,11 @@ cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 
 step "Unit and end-to-end tests"
-ctest --preset default -j "$jobs" -LE long --no-tests=error
+ctest --preset default -j "$jobs" -LE "long|checkout" --no-tests=error
+
+# Alone: two builds of its own would slow the tests beside it past their deadlines.
+step "Copies of the checkout under /tmp and in a folder with a space, built and tested"
+ctest --preset default -L checkout --no-tests=error --output-on-failure
 
 # Not in namespaces of its own: the first run fetches the kernel package, and the VM's
 # processes and its network-less machine are its own anyway.

@@ -3,21 +3,18 @@
 # client), sets kernel.yama.ptrace_scope=1 and, as an unprivileged user, shows that the applet
 # may not read a client it did not start, and reads one it started (qvo-lcd -- COMMAND).
 # The machines this project is built on run a kernel without Yama; this is the check on one
-# that has it. Needs qemu-system-x86, busybox-static and the kernel package (downloaded with
-# apt-get download, not installed). Prints the VM's console and "YAMA CHECK PASSED" or fails.
+# that has it. Needs qemu-system-x86, busybox-static and the kernel package (tools/debian-vm.sh
+# downloads it once, not installed, for this VM and the one of tools/ia32-vm.sh). Prints the
+# VM's console and "YAMA CHECK PASSED" or fails.
 # Usage: tools/yama-vm-check.sh BUILD_DIR   (with qvo-lcd, fake-client and expected_art built)
 set -euo pipefail
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:?usage: $0 BUILD_DIR}")
 work="$build/yama-vm"
-kernel_package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ { print $2; exit }')
 mkdir -p "$work"
 cd "$work"
-
-if [[ ! -f vmlinuz ]]; then
-  (umask 022 && apt-get download "$kernel_package")
-  dpkg-deb -x "$kernel_package"_*.deb kernel
-  cp kernel/boot/vmlinuz-* vmlinuz
-fi
+# The kernel an earlier version of this script unpacked here (now in the shared cache).
+rm -rf kernel vmlinuz linux-image-*.deb
 
 # The root file system: busybox, the two programs and the libraries they load.
 rm -rf root && mkdir -p root/{bin,dev,proc,sys,tmp,etc,game}
@@ -71,8 +68,7 @@ INIT
 chmod 755 root/init
 (cd root && find . | busybox cpio -o -H newc | gzip -1) >initramfs.gz
 
-timeout 600 qemu-system-x86_64 -m 512 -nographic -no-reboot -nic none -kernel vmlinuz -initrd initramfs.gz \
-  -append "console=ttyS0 quiet panic=-1 rdinit=/init" | tr -d '\r' | tee console.log
+"$SOURCE/tools/debian-vm.sh" boot --memory 512 --timeout 600 --console console.log initramfs.gz
 
 # The frames the VM printed, checked here: the wrapped client's values, and the status page
 # beside the client the applet did not start (one it may not read is no client).

@@ -5,7 +5,6 @@
 
 #include "lcd/sdk/lcd_sdk.hpp"
 #include "lcd/sdk/terminal_art.hpp"
-#include "platform/process_control.hpp"
 
 namespace qvo {
 namespace {
@@ -27,7 +26,7 @@ void Write(const std::string& text) {
 
 }  // namespace
 
-uint32_t TerminalBackend::Start() { return StandardOutputIsTerminal() ? kLcdSuccess : kLcdServerUnavailable; }
+uint32_t TerminalBackend::Start() { return outputIsTerminal_ ? kLcdSuccess : kLcdServerUnavailable; }
 
 void TerminalBackend::Stop() {}
 

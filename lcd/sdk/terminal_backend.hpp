@@ -5,10 +5,11 @@
 namespace qvo {
 
 // A live preview in the applet's own terminal, redrawn in place; keys 1-4 are the soft
-// buttons.
+// buttons. It serves only when standard output is a terminal, which the caller tells.
 class TerminalBackend final : public LcdBackend {
  public:
-  explicit TerminalBackend(SoftButtonKeys& keys) : keys_(keys) {}
+  TerminalBackend(SoftButtonKeys& keys, bool outputIsTerminal)
+      : keys_(keys), outputIsTerminal_(outputIsTerminal) {}
   uint32_t Start() override;
   void Stop() override;
   uint32_t OpenScreen(std::string_view appName) override;
@@ -19,6 +20,7 @@ class TerminalBackend final : public LcdBackend {
 
  private:
   SoftButtonKeys& keys_;
+  bool outputIsTerminal_;
   std::string title_;
 };
 

@@ -44,7 +44,11 @@ class WebServerTest : public ::testing::Test {
   void SetUp() override {
     frames.Publish(Pattern(0));
     std::string error;
-    server = WebServer::Start({{"127.0.0.1", kPort}, ""}, frames, error);
+    // Loopback and no token by default. Not a braced temporary: GCC 12 at -O3 takes its
+    // strings for uninitialised (-Wmaybe-uninitialized).
+    WebServerConfig config;
+    config.address.port = kPort;
+    server = WebServer::Start(config, frames, error);
     ASSERT_TRUE(server) << error;
   }
 

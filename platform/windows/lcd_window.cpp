@@ -6,7 +6,8 @@
 namespace qvo {
 namespace {
 
-// A thread that does not end by then is left to the end of the process.
+// A thread that does not end by then is left to the end of the process. (Wine without a window
+// manager waits up to 2 s for one to confirm that a managed window is gone.)
 constexpr DWORD kCloseWaitMs = 2000;
 
 // Keys go to whichever control has the focus; the window takes its own first.
@@ -16,6 +17,21 @@ void RunMessages(LcdWindowView& view) {
     if (view.TakeKey(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
+  }
+}
+
+// Showing, hiding and destroying the window changes which window is active, and Windows tells
+// the hidden window of the loop's thread by sent messages: waiting for the window's thread
+// without taking them would wait for each other.
+DWORD WaitTakingSentMessages(DWORD count, const HANDLE* handles, DWORD milliseconds) {
+  const ULONGLONG deadline = GetTickCount64() + milliseconds;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = milliseconds == INFINITE ? INFINITE : static_cast<DWORD>(now < deadline ? deadline - now : 0);
+    const DWORD woke = MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_SENDMESSAGE);
+    if (woke != WAIT_OBJECT_0 + count) return woke;
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 }
 
@@ -43,7 +59,7 @@ bool LcdWindow::Open() {
     return false;
   }
   const HANDLE waits[] = {ready_, thread_};
-  WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  WaitTakingSentMessages(2, waits, INFINITE);
   if (window_) return true;
   EndThread(INFINITE);
   return false;
@@ -60,7 +76,7 @@ void LcdWindow::Close() {
 }
 
 void LcdWindow::EndThread(DWORD waitMilliseconds) {
-  WaitForSingleObject(thread_, waitMilliseconds);
+  WaitTakingSentMessages(1, &thread_, waitMilliseconds);
   CloseHandle(thread_);
   CloseHandle(ready_);
   thread_ = ready_ = nullptr;

@@ -14,6 +14,10 @@ prepare_prefix() {
     die "wineboot failed"
   timeout 60 "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f >/dev/null 2>&1 ||
     die "cannot select Wine's display drivers"
+  # No window manager runs on the virtual display: Wine draws the title bars itself and keeps
+  # no window waiting for a manager's answer.
+  timeout 60 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+    die "cannot make Wine's windows unmanaged"
   timeout 30 "$WINESERVER" -w || die "wineserver did not end after set-up"
   touch "$WINEPREFIX/qvo-ready-x11"
 }

@@ -6,26 +6,24 @@ namespace qvo {
 namespace {
 
 constexpr UINT kScaleItem = 100;  // + the scale
-constexpr UINT kOnTopItem = 200;
 constexpr int kMenuScales = 4;
 
-HMENU MakeConfigMenu(int scale, bool onTop) {
+// Each size with its digit as the access key: Config, then 3, gives the page at 3x.
+HMENU MakeConfigMenu(int scale) {
   const HMENU menu = CreatePopupMenu();
   if (!menu) return nullptr;
   for (int s = 1; s <= kMenuScales; ++s) {
     const std::wstring label = L"&" + std::to_wstring(s) + L"\u00D7 size";
     AppendMenuW(menu, MF_STRING | (s == scale ? MF_CHECKED : 0), kScaleItem + static_cast<UINT>(s), label.c_str());
   }
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING | (onTop ? MF_CHECKED : 0), kOnTopItem, L"Always on &top");
   return menu;
 }
 
 }  // namespace
 
-// "Config": the page's size and whether the window stays above others, under the button.
+// "Config": the page's size, in a menu under the button.
 void LcdWindowView::ShowConfigMenu() {
-  const HMENU menu = MakeConfigMenu(layout_.scale, onTop_);
+  const HMENU menu = MakeConfigMenu(layout_.scale);
   if (!menu) return;
   const LayoutBox button = layout_.Button(kWindowButtonCount - 1);
   POINT corner{button.x, button.y + button.height};
@@ -35,12 +33,6 @@ void LcdWindowView::ShowConfigMenu() {
   DestroyMenu(menu);
   SetFocus(window_);
   if (chosen > kScaleItem && chosen <= kScaleItem + kMenuScales) SetScale(static_cast<int>(chosen - kScaleItem));
-  if (chosen == kOnTopItem) SetOnTop(!onTop_);
-}
-
-void LcdWindowView::SetOnTop(bool onTop) {
-  onTop_ = onTop;
-  SetWindowPos(window_, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 }  // namespace qvo

@@ -44,7 +44,6 @@ class LcdWindowView {
   void OnCommand(int id);
   void ShowConfigMenu();
   void SetScale(int scale);
-  void SetOnTop(bool onTop);
   void Snap(WPARAM edge, RECT& rect) const;
   void OnDpiChanged(int dpi, const RECT& suggested);
   void Relayout(int scale);
@@ -56,7 +55,6 @@ class LcdWindowView {
   std::array<HWND, kWindowButtonCount> buttons_{};
   HFONT font_ = nullptr;
   WindowLayout layout_;
-  bool onTop_ = false;
   bool destroyed_ = false;
   std::array<uint8_t, kRowBytes * 43> bits_{};  // row-major from the top, bit 7 first, 1 = lit
 };

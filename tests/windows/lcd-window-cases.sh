@@ -38,11 +38,11 @@ window_art() {
     awk -v paper="$WINDOW_PAPER" -v ink="$WINDOW_INK" -f "$SOURCE/tests/windows/screen_art.awk"
 }
 
-# The window shows REFERENCE at twice its size, pixel for pixel (clock aside with "clock").
-window_shows() {  # REFERENCE-PGM [clock]
+# The window shows REFERENCE at SCALE (default 2), pixel for pixel (clock aside with "clock").
+window_shows() {  # REFERENCE-PGM [clock|exact] [SCALE]
   local art
   art=$(window_art)
-  [[ $(head -1 <<<"$art") == "box "*" 2" ]] || return 1
+  [[ $(head -1 <<<"$art") == "box "*" ${3:-2}" ]] || return 1
   if [[ ${2:-} == clock ]]; then
     [[ $(tail -n +2 <<<"$art" | without_clock) == "$(frame_art "$1" | without_clock)" ]]
   else
@@ -50,8 +50,8 @@ window_shows() {  # REFERENCE-PGM [clock]
   fi
 }
 
-check_window() {  # NAME REFERENCE-PGM [clock]
-  if wait_until 15 window_shows "$2" "${3:-}"; then pass "$1"; return; fi
+check_window() {  # NAME REFERENCE-PGM [clock|exact] [SCALE]
+  if wait_until 15 window_shows "$2" "${3:-}" "${4:-}"; then pass "$1"; return; fi
   local seen expected
   mapfile -t seen < <(window_art)
   mapfile -t expected < <(frame_art "$2")
@@ -67,6 +67,42 @@ click_soft_button() {  # N
   local x y
   read -r x y < <(page_corner)
   xdotool mousemove --window "$WINDOW" $((x + 48 * $1)) $((y + 106)) click 1
+}
+
+# "Config" at 2x: the last button of the row, 64 wide after a double gap.
+click_config() {
+  local x y
+  read -r x y < <(page_corner)
+  xdotool mousemove --window "$WINDOW" $((x + 260)) $((y + 106)) click 1
+}
+
+window_size() { xdotool getwindowgeometry "$WINDOW" | awk '/Geometry/ { print $2 }'; }
+
+# Drags the bottom right corner of the window by DX DY in one move. (Wine's sizing loop adds
+# each move to the size it last got back, snapped: steps would add up.)
+drag_corner() {  # DX DY
+  local width height
+  IFS=x read -r width height < <(window_size)
+  xdotool mousemove --window "$WINDOW" $((width - 2)) $((height - 2)) mousedown 1
+  sleep 0.3
+  xdotool mousemove_relative -- "$1" "$2"
+  sleep 0.3
+  xdotool mouseup 1
+}
+
+# "Config" sets the size; a window dragged to a size between two scales takes the one that
+# fits, never a fraction of one.
+test_window_sizes() {
+  local twice
+  twice=$(window_size)
+  click_config
+  sleep 0.5
+  xdotool key 3
+  check_window "window: Config, 3: the page at 3x, pixel for pixel" "$REFS/ref-status.pgm" exact 3
+  drag_corner -100 -30
+  check_window "window: its corner dragged between 3x and 2x: the page at 2x, pixel for pixel" \
+    "$REFS/ref-status.pgm" exact 2
+  check "window: the dragged window takes the size of 2x again ($twice)" wait_until 5 eval '[[ $(window_size) == "$twice" ]]'
 }
 
 # The close box at the right end of the title bar that Wine draws.
@@ -159,6 +195,7 @@ test_window_auto() {
     return
   fi
   check_window "auto without LCD software or daemon: the window shows the status page" "$REFS/ref-status.pgm"
+  test_window_sizes
   check_window_end "window: its close box ends the applet with exit code 0 within a second" click_close_box
 }
 

@@ -242,13 +242,41 @@ test_window_drag_pace() {
   fi
 }
 
+# The prefix's display scaling in DPI (96: 100 %). A run cut short in between leaves a mark,
+# so that the next one sets 100 % again first.
+set_dpi() {  # DPI
+  timeout 20 "$WINESERVER" -k 2>/dev/null
+  touch "$WINEPREFIX/qvo-dpi-changed"
+  timeout 60 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+    fail "the prefix's display scaling can be set to $1 DPI"
+  timeout 20 "$WINESERVER" -w
+  [[ $1 == 96 ]] && rm -f "$WINEPREFIX/qvo-dpi-changed"
+}
+
+# At 150 % display scaling the page keeps about its size on screen: 3x, still whole pixels.
+# (Wine draws windows that are not DPI aware unscaled too, so this shows the scale that follows
+# the monitor's DPI, not the awareness itself.)
+test_window_dpi() {
+  set_dpi 144
+  if start_window_applet "$BUILD/qvo-lcd.exe" --lcd window; then
+    check_window "window at 150 % display scaling (144 DPI): the page at 3x, pixel for pixel" \
+      "$REFS/ref-status.pgm" exact 3
+  else
+    fail "window at 150 % display scaling: the window appears"
+  fi
+  stop_applet >/dev/null
+  set_dpi 96
+}
+
 test_lcd_window() {
   if ! start_display; then
     fail "window: the virtual X display starts"
     return
   fi
+  [[ -f $WINEPREFIX/qvo-dpi-changed ]] && set_dpi 96
   test_window_pages
   test_window_auto
   test_window_drag_pace
+  test_window_dpi
   stop_display
 }

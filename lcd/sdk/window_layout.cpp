@@ -16,7 +16,9 @@ constexpr int kButtonGap = 8;
 
 }  // namespace
 
-int WindowLayout::Physical(int logical) const { return (logical * dpi + kDefaultDpi / 2) / kDefaultDpi; }
+int WindowLayout::Physical(int logical) const {
+  return (logical * dpi + kDefaultDpi / 2) / kDefaultDpi;
+}
 
 // Soft buttons from the left; "Config" after a double gap.
 int WindowLayout::RowWidth() const {

@@ -27,7 +27,9 @@ DWORD WaitTakingSentMessages(DWORD count, const HANDLE* handles, DWORD milliseco
   const ULONGLONG deadline = GetTickCount64() + milliseconds;
   for (;;) {
     const ULONGLONG now = GetTickCount64();
-    const DWORD left = milliseconds == INFINITE ? INFINITE : static_cast<DWORD>(now < deadline ? deadline - now : 0);
+    const DWORD left = milliseconds == INFINITE
+                           ? INFINITE
+                           : static_cast<DWORD>(now < deadline ? deadline - now : 0);
     const DWORD woke = MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_SENDMESSAGE);
     if (woke != WAIT_OBJECT_0 + count) return woke;
     MSG message;

@@ -14,7 +14,8 @@ HMENU MakeConfigMenu(int scale) {
   if (!menu) return nullptr;
   for (int s = 1; s <= kMenuScales; ++s) {
     const std::wstring label = L"&" + std::to_wstring(s) + L"\u00D7 size";
-    AppendMenuW(menu, MF_STRING | (s == scale ? MF_CHECKED : 0), kScaleItem + static_cast<UINT>(s), label.c_str());
+    AppendMenuW(menu, MF_STRING | (s == scale ? MF_CHECKED : 0), kScaleItem + static_cast<UINT>(s),
+                label.c_str());
   }
   return menu;
 }
@@ -28,11 +29,14 @@ void LcdWindowView::ShowConfigMenu() {
   const LayoutBox button = layout_.Button(kWindowButtonCount - 1);
   POINT corner{button.x, button.y + button.height};
   ClientToScreen(window_, &corner);
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN,
-                                                       corner.x, corner.y, 0, window_, nullptr));
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, corner.x,
+                     corner.y, 0, window_, nullptr));
   DestroyMenu(menu);
   SetFocus(window_);
-  if (chosen > kScaleItem && chosen <= kScaleItem + kMenuScales) SetScale(static_cast<int>(chosen - kScaleItem));
+  if (chosen > kScaleItem && chosen <= kScaleItem + kMenuScales) {
+    SetScale(static_cast<int>(chosen - kScaleItem));
+  }
 }
 
 }  // namespace qvo

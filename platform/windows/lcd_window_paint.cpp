@@ -53,8 +53,8 @@ void LcdWindowView::Paint() {
   const LayoutBox page = layout_.Page();
   const OneBitInfo info = PageInfo();
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, page.x, page.y, page.width, page.height, 0, 0, kLcdWidth, kLcdHeight, bits_.data(),
-                reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, page.x, page.y, page.width, page.height, 0, 0, kLcdWidth, kLcdHeight,
+                bits_.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
   EndPaint(window_, &paint);
 }
 

@@ -37,8 +37,12 @@ int SoftButtonOfKey(WPARAM key) {
   return 0;
 }
 
-bool IsLeftEdge(WPARAM edge) { return edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT; }
-bool IsTopEdge(WPARAM edge) { return edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT; }
+bool IsLeftEdge(WPARAM edge) {
+  return edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+}
+bool IsTopEdge(WPARAM edge) {
+  return edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+}
 
 }  // namespace
 
@@ -87,7 +91,8 @@ bool LcdWindowView::TakeKey(const MSG& message) {
 
 LRESULT CALLBACK LcdWindowView::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* view = static_cast<LcdWindowView*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* view =
+        static_cast<LcdWindowView*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     view->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
   }
@@ -116,7 +121,9 @@ LRESULT LcdWindowView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Snap(wParam, *reinterpret_cast<RECT*>(lParam));
       return TRUE;
     case WM_SIZE:
-      if (wParam != SIZE_MINIMIZED) Relayout(ScaleFittingClient(LOWORD(lParam), HIWORD(lParam), layout_.dpi));
+      if (wParam != SIZE_MINIMIZED) {
+        Relayout(ScaleFittingClient(LOWORD(lParam), HIWORD(lParam), layout_.dpi));
+      }
       return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<RECT*>(lParam));
@@ -157,19 +164,28 @@ SIZE LcdWindowView::FrameSize() const {
 void LcdWindowView::SetScale(int scale) {
   const WindowLayout wanted{scale, layout_.dpi};
   const SIZE frame = FrameSize();
-  SetWindowPos(window_, nullptr, 0, 0, wanted.ClientWidth() + frame.cx, wanted.ClientHeight() + frame.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window_, nullptr, 0, 0, wanted.ClientWidth() + frame.cx,
+               wanted.ClientHeight() + frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   Relayout(scale);
 }
 
 // A dragged edge stops at the sizes of whole-number scales; the opposite edge stays.
 void LcdWindowView::Snap(WPARAM edge, RECT& rect) const {
   const SIZE frame = FrameSize();
-  const int scale = ScaleFittingClient(rect.right - rect.left - frame.cx, rect.bottom - rect.top - frame.cy, layout_.dpi);
+  const int scale = ScaleFittingClient(rect.right - rect.left - frame.cx,
+                                       rect.bottom - rect.top - frame.cy, layout_.dpi);
   const WindowLayout fitted{scale, layout_.dpi};
   const int width = fitted.ClientWidth() + frame.cx, height = fitted.ClientHeight() + frame.cy;
-  if (IsLeftEdge(edge)) rect.left = rect.right - width; else rect.right = rect.left + width;
-  if (IsTopEdge(edge)) rect.top = rect.bottom - height; else rect.bottom = rect.top + height;
+  if (IsLeftEdge(edge)) {
+    rect.left = rect.right - width;
+  } else {
+    rect.right = rect.left + width;
+  }
+  if (IsTopEdge(edge)) {
+    rect.top = rect.bottom - height;
+  } else {
+    rect.bottom = rect.top + height;
+  }
 }
 
 // The same size on screen on the new monitor, at the place Windows suggests.
@@ -177,7 +193,8 @@ void LcdWindowView::OnDpiChanged(int dpi, const RECT& suggested) {
   const int scale = std::max(1, (layout_.scale * dpi + layout_.dpi / 2) / layout_.dpi);
   layout_.dpi = dpi;
   ApplyFont();
-  SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetScale(std::min(scale, kLargestScale));
 }
 
@@ -192,10 +209,11 @@ void LcdWindowView::Relayout(int scale) {
 
 void LcdWindowView::ApplyFont() {
   const HFONT old = font_;
-  font_ = CreateFontW(-MulDiv(kFontPoints, layout_.dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH, L"MS Shell Dlg 2");
-  for (const HWND button : buttons_) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  font_ = CreateFontW(-MulDiv(kFontPoints, layout_.dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg 2");
+  for (const HWND button : buttons_)
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   if (old) DeleteObject(old);
 }
 

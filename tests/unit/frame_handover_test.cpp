@@ -27,7 +27,7 @@ TEST(FrameHandover, EachPressIsTakenOnce) {
     std::vector<int> presses;
     uint32_t word;
   };
-  const Case cases[] = {{{}, 0u}, {{1}, 0x1u}, {{2}, 0x2u}, {{4}, 0x8u},
+  const Case cases[] = {{{}, 0u},       {{1}, 0x1u},    {{2}, 0x2u},     {{4}, 0x8u},
                         {{2, 2}, 0x2u}, {{1, 3}, 0x5u}, {{0, 5, -1}, 0u}};
   for (const Case& c : cases) {
     FrameHandover handover;

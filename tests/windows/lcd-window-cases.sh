@@ -9,11 +9,28 @@ readonly WINDOW_TITLE="LCD-Display Simulation"
 readonly WINDOW_PAPER="198 214 226" WINDOW_INK="18 24 44"
 XVFB_PID="" WINDOW=""
 
-# A virtual display of our own (the namespaces keep its socket ours); the Wine server is
-# restarted on both sides, as it takes the display of the first program it serves.
+# The prefix's display settings, in one import: Wine's X11 driver or the null one that every
+# other case uses, windows unmanaged (no window manager runs on the virtual display, so Wine
+# draws the title bars itself and waits for none), and the display scaling in DPI. The Wine
+# server takes them when it starts again.
+use_display_settings() {  # x11|null DPI
+  local file=$WORK/display-settings.reg
+  timeout 20 "$WINESERVER" -k 2>/dev/null
+  touch "$WINEPREFIX/qvo-window-settings"
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Drivers]' "\"Graphics\"=\"$1\"" '' \
+    '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' \
+    '[HKEY_CURRENT_USER\Control Panel\Desktop]' "\"LogPixels\"=dword:$(printf %08x "$2")" >"$file"
+  timeout 60 "$WINE" reg import "$(win_path "$file")" >/dev/null 2>&1 ||
+    fail "the prefix's display settings: $1 driver at $2 DPI"
+  timeout 20 "$WINESERVER" -w 2>/dev/null
+  [[ $1 == null ]] && rm -f "$WINEPREFIX/qvo-window-settings"
+}
+
+# A virtual display of our own (the namespaces keep its socket ours), with the X11 driver at
+# 96 DPI.
 start_display() {
   local number=$WORK/xvfb.display
-  timeout 20 "$WINESERVER" -k 2>/dev/null
+  use_display_settings x11 96
   rm -f "$number"
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$number" 2>/dev/null &
   XVFB_PID=$!
@@ -26,6 +43,7 @@ stop_display() {
   [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
   XVFB_PID=""
   unset DISPLAY
+  use_display_settings null 96
 }
 
 find_window() { WINDOW=$(xdotool search --name "^$WINDOW_TITLE\$" 2>/dev/null | head -1) && [[ -n $WINDOW ]]; }
@@ -242,22 +260,11 @@ test_window_drag_pace() {
   fi
 }
 
-# The prefix's display scaling in DPI (96: 100 %). A run cut short in between leaves a mark,
-# so that the next one sets 100 % again first.
-set_dpi() {  # DPI
-  timeout 20 "$WINESERVER" -k 2>/dev/null
-  touch "$WINEPREFIX/qvo-dpi-changed"
-  timeout 60 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
-    fail "the prefix's display scaling can be set to $1 DPI"
-  timeout 20 "$WINESERVER" -w
-  [[ $1 == 96 ]] && rm -f "$WINEPREFIX/qvo-dpi-changed"
-}
-
 # At 150 % display scaling the page keeps about its size on screen: 3x, still whole pixels.
 # (Wine draws windows that are not DPI aware unscaled too, so this shows the scale that follows
 # the monitor's DPI, not the awareness itself.)
 test_window_dpi() {
-  set_dpi 144
+  use_display_settings x11 144
   if start_window_applet "$BUILD/qvo-lcd.exe" --lcd window; then
     check_window "window at 150 % display scaling (144 DPI): the page at 3x, pixel for pixel" \
       "$REFS/ref-status.pgm" exact 3
@@ -265,7 +272,6 @@ test_window_dpi() {
     fail "window at 150 % display scaling: the window appears"
   fi
   stop_applet >/dev/null
-  set_dpi 96
 }
 
 test_lcd_window() {
@@ -273,7 +279,6 @@ test_lcd_window() {
     fail "window: the virtual X display starts"
     return
   fi
-  [[ -f $WINEPREFIX/qvo-dpi-changed ]] && set_dpi 96
   test_window_pages
   test_window_auto
   test_window_drag_pace

@@ -142,9 +142,11 @@ exit_within() {  # PID MS
   wait "$1"
 }
 
+# A guard against a hang only: under software emulation (tools/ia32-vm.sh) the first window
+# of a Wine server on the X display took over 30 s.
 start_window_applet() {  # EXE APPLET-OPTIONS...
   start_applet "" "$@"
-  wait_until 30 find_window
+  wait_until 180 find_window
 }
 
 # Ends the applet by ACTION (a command), then expects exit code 0 within a second.

@@ -24,6 +24,9 @@ use_display_settings() {  # x11|null DPI
     fail "the prefix's display settings: $1 driver at $2 DPI"
   timeout 20 "$WINESERVER" -w 2>/dev/null
   [[ $1 == null ]] && rm -f "$WINEPREFIX/qvo-window-settings"
+  # On the display, one server for all cases: a cold start of Wine's X11 side is the slowest
+  # part of a case under emulation.
+  [[ $1 == x11 ]] && "$WINESERVER" -p
 }
 
 # A virtual display of our own (the namespaces keep its socket ours), with the X11 driver at

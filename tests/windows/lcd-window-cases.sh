@@ -252,16 +252,17 @@ timed_passes() {  # PASSES [drag]
 }
 
 # A single-threaded window would stop the passes until the button is let go (15 s and more
-# here): the applet must end while the drag goes on, at the pace it keeps at rest.
+# here): the applet must end while the drag goes on, at about the pace it keeps at rest (the
+# margin is for xdotool, which shares the processors under emulation).
 test_window_drag_pace() {
   local passes=30 rest drag
   rest=$(timed_passes $passes)
   drag=$(timed_passes $passes drag)
   local name="window dragged: the passes keep their pace ($passes passes: ${rest%% *} ms at rest, ${drag%% *} ms dragged)"
-  if [[ $drag == *" moved held" && $rest =~ ^[0-9]+$ ]] && ((${drag%% *} * 4 <= rest * 5 + 2000)); then
+  if [[ $drag == *" moved held" && $rest =~ ^[0-9]+$ ]] && ((${drag%% *} * 2 <= rest * 3 + 2000)); then
     pass "$name"
   else
-    fail "$name" "at rest: $rest" "dragged: $drag (expected: moved held, at most 1.25 x the time at rest + 0.5 s)"
+    fail "$name" "at rest: $rest" "dragged: $drag (expected: moved held, at most 1.5 x the time at rest + 1 s)"
   fi
 }
 

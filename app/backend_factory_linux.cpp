@@ -33,7 +33,7 @@ std::unique_ptr<LcdBackend> ChooseAutomatically(SoftButtonKeys* keys) {
 
 }  // namespace
 
-// The vendor's LCD software exists only on Windows.
+// The vendor's LCD software and the LCD window exist only on Windows.
 bool ServesLcdChoice(LcdChoice choice) {
   switch (choice) {
     case LcdChoice::kAuto:
@@ -43,6 +43,7 @@ bool ServesLcdChoice(LcdChoice choice) {
     case LcdChoice::kNone:
       return true;
     case LcdChoice::kVendorDll:
+    case LcdChoice::kWindow:
       return false;
   }
   return false;
@@ -62,6 +63,7 @@ std::unique_ptr<LcdBackend> MakeLcdBackend(const Options& options, SoftButtonKey
     case LcdChoice::kNone:
       return std::make_unique<NoneBackend>();
     case LcdChoice::kVendorDll:
+    case LcdChoice::kWindow:
       return nullptr;
   }
   return nullptr;

@@ -5,6 +5,7 @@
 #include "lcd/sdk/first_answering_backend.hpp"
 #include "lcd/sdk/g15daemon_backend.hpp"
 #include "platform/windows/logitech_backend.hpp"
+#include "platform/windows/window_backend.hpp"
 #include "lcd/sdk/none_backend.hpp"
 #include "platform/platform_services.hpp"
 #include "platform/tcp_socket.hpp"
@@ -12,11 +13,13 @@
 namespace qvo {
 namespace {
 
-// The vendor's software first: it is what a Windows user with a G15 has.
+// The vendor's software first: it is what a Windows user with a G15 has. The window last,
+// so that a double-click always shows the page, and a player with an LCD never sees it.
 std::unique_ptr<LcdBackend> ChooseAutomatically() {
   std::vector<std::unique_ptr<LcdBackend>> candidates;
   candidates.push_back(std::make_unique<LogitechBackend>());
   candidates.push_back(std::make_unique<G15DaemonBackend>());
+  candidates.push_back(std::make_unique<WindowBackend>());
   return std::make_unique<FirstAnsweringBackend>(std::move(candidates));
 }
 
@@ -30,6 +33,7 @@ bool ServesLcdChoice(LcdChoice choice) {
     case LcdChoice::kVendorDll:
     case LcdChoice::kFile:
     case LcdChoice::kNone:
+    case LcdChoice::kWindow:
       return true;
     case LcdChoice::kTerminal:
       return false;
@@ -49,6 +53,8 @@ std::unique_ptr<LcdBackend> MakeLcdBackend(const Options& options, SoftButtonKey
       return std::make_unique<LogitechBackend>();
     case LcdChoice::kNone:
       return std::make_unique<NoneBackend>();
+    case LcdChoice::kWindow:
+      return std::make_unique<WindowBackend>();
     case LcdChoice::kTerminal:
       return nullptr;
   }

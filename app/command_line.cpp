@@ -16,6 +16,7 @@ constexpr NamedLcdChoice kLcdChoices[] = {
     {LcdChoice::kAuto, "auto"},          {LcdChoice::kG15Daemon, "g15daemon"},
     {LcdChoice::kTerminal, "terminal"},  {LcdChoice::kFile, "file:PATH"},
     {LcdChoice::kNone, "none"},          {LcdChoice::kVendorDll, "logitech"},
+    {LcdChoice::kWindow, "window"},
 };
 
 std::optional<LcdChoice> ParseLcd(const std::string& value, Options& options) {
@@ -67,7 +68,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (arguments[i] == "--version") {
       options.version = true;
     } else if (TakeValue(arguments, i, "--lcd", value)) {
-      if (value.empty()) return {std::nullopt, "--lcd needs a backend: auto, g15daemon, terminal, file:PATH, none or logitech"};
+      if (value.empty()) return {std::nullopt, "--lcd needs a backend: auto, g15daemon, terminal, file:PATH, none, logitech or window"};
       const auto choice = ParseLcd(value, options);
       if (!choice) return {std::nullopt, "unknown LCD backend '" + value + "'"};
       options.lcd = *choice;
@@ -104,9 +105,11 @@ std::string UsageText(const std::string& program) {
          "Shows the running game client's character on a G15 keyboard LCD.\n"
          "  --lcd auto         the LCD manager when it answers, else the terminal preview when\n"
          "                     standard output is a terminal, else keep looking for the\n"
-         "                     LCD manager every pass (default)\n"
+         "                     LCD manager every pass (default; on Windows: the vendor's\n"
+         "                     LCD software, else g15daemon, else the window)\n"
          "  --lcd g15daemon    the g15daemon LCD manager on 127.0.0.1:15550\n"
          "  --lcd logitech     the vendor's LCD software (Windows)\n"
+         "  --lcd window       the LCD in a window, keys 1-4: soft buttons, Esc: quit (Windows)\n"
          "  --lcd terminal     a live preview in this terminal (keys 1-4: soft buttons, Esc: quit)\n"
          "  --lcd file:PATH    each frame replaces PATH, a 160x43 PGM image\n"
          "  --lcd none         no display\n"

@@ -8,7 +8,7 @@
 
 namespace qvo {
 
-enum class LcdChoice { kAuto, kG15Daemon, kTerminal, kFile, kNone, kVendorDll };
+enum class LcdChoice { kAuto, kG15Daemon, kTerminal, kFile, kNone, kVendorDll, kWindow };
 
 struct Options {
   LcdChoice lcd = LcdChoice::kAuto;

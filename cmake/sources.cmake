@@ -21,6 +21,8 @@ set(QVO_CORE_SOURCES
   lcd/sdk/file_backend.cpp
   lcd/sdk/first_answering_backend.cpp
   lcd/sdk/daemon_front_watch.cpp
+  lcd/sdk/frame_handover.cpp
+  lcd/sdk/window_layout.cpp
   lcd/sdk/g15daemon_backend.cpp
   lcd/sdk/terminal_art.cpp
   lcd/sdk/terminal_backend.cpp
@@ -70,11 +72,17 @@ if(WIN32)
     platform/windows/tcp_socket_windows.cpp
     platform/windows/replace_file_windows.cpp
     platform/windows/logitech_backend.cpp
+    platform/windows/dpi_awareness.cpp
+    platform/windows/lcd_window.cpp
+    platform/windows/lcd_window_config.cpp
+    platform/windows/lcd_window_paint.cpp
+    platform/windows/lcd_window_view.cpp
+    platform/windows/window_backend.cpp
     app/backend_factory_windows.cpp
   )
   # psapi.dll, DINPUT.DLL, DDRAW.DLL and the vendor's LCD DLL are loaded at run time;
   # dxguid holds the DirectX interface identifiers.
-  set(QVO_PLATFORM_LIBS ws2_32 dxguid)
+  set(QVO_PLATFORM_LIBS ws2_32 dxguid gdi32 user32)
 else()
   set(QVO_PLATFORM_SOURCES
     platform/linux/clock_linux.cpp

@@ -13,6 +13,7 @@ test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   libfreetype-dev tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind
   qemu-system-x86 busybox-static ccache
+  xvfb xdotool x11-apps netpbm
   chromium curl)
 
 case "${1:-}" in

@@ -83,6 +83,8 @@ check_texts() {  # FLAVOUR FOLDER
   grep -qF 'winpthreads' "$2/mingw-w64-runtime-licence.txt" || bad+=("no winpthreads notice")
   grep -qF 'shell:startup' "$2/README.txt" && grep -qF 'taskkill' "$2/README.txt" ||
     bad+=("README.txt says neither how to start it with Windows nor how to end it")
+  grep -qF '"LCD-Display Simulation"' "$2/README.txt" && grep -qF -- '--lcd window' "$2/README.txt" ||
+    bad+=("README.txt does not say that without an LCD the page shows in a window")
   if ((${#bad[@]} == 0)); then pass "$1: the texts, with CRLF line ends"; else fail "$1: the texts" "${bad[@]}"; fi
 }
 

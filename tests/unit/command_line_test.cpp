@@ -33,6 +33,7 @@ TEST(ParseCommandLine, AcceptsTheBackendAndPassOptionsInBothSpellings) {
       {{"--lcd", "g15daemon"}, LcdChoice::kG15Daemon, "", std::nullopt},
       {{"--lcd", "terminal"}, LcdChoice::kTerminal, "", std::nullopt},
       {{"--lcd", "none"}, LcdChoice::kNone, "", std::nullopt},
+      {{"--lcd", "window"}, LcdChoice::kWindow, "", std::nullopt},
       {{"--lcd", "file:/x"}, LcdChoice::kFile, "/x", std::nullopt},
       {{"--lcd=g15daemon"}, LcdChoice::kG15Daemon, "", std::nullopt},
       {{"--lcd=terminal"}, LcdChoice::kTerminal, "", std::nullopt},
@@ -149,7 +150,7 @@ TEST(CommandLine, EachLcdChoiceIsServedOrRefusedByTheFactoryOfTheSystem) {
   } cases[] = {
       {LcdChoice::kG15Daemon, "g15daemon", true}, {LcdChoice::kTerminal, "terminal", true},
       {LcdChoice::kFile, "file:PATH", true},      {LcdChoice::kNone, "none", true},
-      {LcdChoice::kVendorDll, "logitech", false},
+      {LcdChoice::kVendorDll, "logitech", false}, {LcdChoice::kWindow, "window", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LcdChoiceName(c.choice), c.name);

@@ -180,6 +180,7 @@ cleanup() {
   for key in "${!CLIENT_WRITER[@]}"; do stop_client "$key"; done
   [[ -n $APPLET_PID ]] && running "$APPLET_PID" && kill -KILL "$APPLET_PID" 2>/dev/null
   [[ -n $SANDBOX_DIR ]] && sandbox stop "$SANDBOX_DIR"
+  [[ -n $XVFB_PID ]] && stop_display
   [[ -n ${WINEPREFIX:-} ]] || return 0
   timeout 20 "$WINESERVER" -w 2>/dev/null || timeout 20 "$WINESERVER" -k 2>/dev/null
 }
@@ -199,6 +200,9 @@ require_builds() {
       "$LINUX/tests/windows/qvo_gauge_texts" "$LINUX/tests/support/virtual_g15/libg15.so.1" \
       "$WINE64" "$WINE32" "$WINESERVER"; do
     [[ -f $file ]] || die "missing: $file"
+  done
+  for file in Xvfb xdotool xwd xwdtopnm pnmtoplainpnm; do
+    command -v "$file" >/dev/null || die "missing: $file (tools/install-deps.sh test)"
   done
 }
 
@@ -238,6 +242,8 @@ build_helpers() {
 
 # shellcheck source=tests/windows/wine-prefix.sh
 source "$SOURCE/tests/windows/wine-prefix.sh"
+# shellcheck source=tests/windows/lcd-window-cases.sh
+source "$SOURCE/tests/windows/lcd-window-cases.sh"
 
 # ---- Linux references ---------------------------------------------------------------
 
@@ -363,12 +369,12 @@ test_vendor_dll() {
     done
   done
   # Without an LCD: every pass tries again; auto falls back to g15daemon (absent here) and
-  # then waits a few seconds before it asks anyone again.
+  # then to the LCD window, which serves from then on.
   run_with_standin "$WORK/vendor-unplugged" LOGITECH_STANDIN_CONNECTED=0 --lcd logitech
   check_log "--lcd logitech without an LCD: init and shut down in every pass, no frame" \
     "$WORK/vendor-unplugged/calls.log" "$(expected_unconnected_log 3)"
   run_with_standin "$WORK/auto-unplugged" LOGITECH_STANDIN_CONNECTED=0
-  check_log "auto without an LCD: one attempt, then a pause" \
+  check_log "auto without an LCD: the vendor DLL is asked once (the window then serves)" \
     "$WORK/auto-unplugged/calls.log" "$(expected_unconnected_log 1)"
 }
 
@@ -704,6 +710,7 @@ run_cases() {
   test_renamed_clients
   test_message_box
   test_g15daemon
+  test_lcd_window
   timeout 20 "$WINESERVER" -k 2>/dev/null
 }
 

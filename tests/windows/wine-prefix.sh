@@ -4,7 +4,9 @@
 # die function.
 prepare_prefix() {
   timeout 20 "$WINESERVER" -k 2>/dev/null
-  [[ -f $WINEPREFIX/qvo-ready ]] && return
+  # The LCD window's cases change the prefix's display settings for a while (the mark says
+  # so): a run cut short there leaves a prefix to make again.
+  [[ -f $WINEPREFIX/qvo-ready && ! -e $WINEPREFIX/qvo-window-settings ]] && return
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   # A guard against a hang only: under software emulation (tools/ia32-vm.sh) a first wineboot

@@ -160,7 +160,9 @@ start_client() {
   CLIENT_PID[$key]=$!
   sleep 900 >"$fifo" &
   CLIENT_WRITER[$key]=$!
-  wait_until 30 grep -qs '^ready' "$out" || die "fake client $key did not start: $(cat "$out")"
+  # A guard against a hang, not a limit: under emulation on a busy machine a wine32 client
+  # was seen to need more than 30 s to start.
+  wait_until 120 grep -qs '^ready' "$out" || die "fake client $key did not start: $(cat "$out")"
 }
 
 stop_client() {

@@ -201,41 +201,40 @@ TEST_F(HostileNeighbours, AFloodingListenerNeitherSlowsThePassesNorDelaysTheEnd)
   listener.Signal(SIGKILL);
 }
 
+// A stranger listening on the daemon's port gets nothing, and the user is told once why. In a
+// user namespace that maps root alone (a sandboxed launcher, say), the stranger shows as the
+// overflow uid, nobody's number: it still gets nothing, and the message says what to do.
 TEST_F(HostileNeighbours, AStrangersListenerGetsNoFrameAndTheUserIsToldOnce) {
-  ChildProcess listener(AsUser(kStranger, {QVO_HOSTILE_LISTENER_PATH, "count"}));
-  ASSERT_EQ(listener.ReadLine(5s), "listening");
-  auto applet = StartApplet(":", {QVO_APPLET_PATH, "--lcd", "g15daemon", "--passes", "25"});
-  EXPECT_EQ(applet->Wait(10s), 0);
-  int connections = 0;
-  while (const auto line = listener.ReadLine(500ms)) {
-    EXPECT_EQ(*line, "received 0");
-    ++connections;
+  struct StrangerCase {
+    const char* name;
+    std::vector<std::string> prefix;  // what the applet is started under
+    std::vector<std::string> toldOnce;
+  };
+  const StrangerCase cases[] = {
+      {"as it is", {}, {"user " + std::string(kStranger)}},
+      {"in a user namespace",
+       {"/usr/bin/unshare", "--user", "--map-root-user", "--"},
+       {"is held by user 65534, which in this user namespace",
+        "Run the applet outside the user namespace"}},
+  };
+  for (const StrangerCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ChildProcess listener(AsUser(kStranger, {QVO_HOSTILE_LISTENER_PATH, "count"}));
+    ASSERT_EQ(listener.ReadLine(5s), "listening");
+    std::vector<std::string> command = test.prefix;
+    command.insert(command.end(), {QVO_APPLET_PATH, "--lcd", "g15daemon", "--passes", "25"});
+    auto applet = StartApplet(":", command);
+    EXPECT_EQ(applet->Wait(10s), 0);
+    int connections = 0;
+    while (const auto line = listener.ReadLine(500ms)) {
+      EXPECT_EQ(*line, "received 0");
+      ++connections;
+    }
+    EXPECT_GE(connections, 2) << "the applet kept looking once a second";
+    const std::string errors = Errors();
+    for (const std::string& message : test.toldOnce) EXPECT_EQ(Count(errors, message), 1u) << errors;
+    listener.Signal(SIGKILL);
   }
-  EXPECT_GE(connections, 2) << "the applet kept looking once a second";
-  const std::string errors = Errors();
-  EXPECT_EQ(Count(errors, "user " + std::string(kStranger)), 1u) << errors;
-  listener.Signal(SIGKILL);
-}
-
-// In a user namespace that maps root alone (a sandboxed launcher, say), the stranger's
-// listener shows as the overflow uid, nobody's number: it still gets nothing, and the user
-// is told once why and what to do.
-TEST_F(HostileNeighbours, InAUserNamespaceTheOverflowUidIsNoDaemon) {
-  ChildProcess listener(AsUser(kStranger, {QVO_HOSTILE_LISTENER_PATH, "count"}));
-  ASSERT_EQ(listener.ReadLine(5s), "listening");
-  auto applet = StartApplet(":", {"/usr/bin/unshare", "--user", "--map-root-user", "--",
-                                  QVO_APPLET_PATH, "--lcd", "g15daemon", "--passes", "25"});
-  EXPECT_EQ(applet->Wait(10s), 0);
-  int connections = 0;
-  while (const auto line = listener.ReadLine(500ms)) {
-    EXPECT_EQ(*line, "received 0");
-    ++connections;
-  }
-  EXPECT_GE(connections, 2) << "the applet kept looking once a second";
-  const std::string errors = Errors();
-  EXPECT_EQ(Count(errors, "is held by user 65534, which in this user namespace"), 1u) << errors;
-  EXPECT_EQ(Count(errors, "Run the applet outside the user namespace"), 1u) << errors;
-  listener.Signal(SIGKILL);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 # includes the client or the app.
 file(GLOB core_headers RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/app/*.hpp ${SOURCE_DIR}/client/*.hpp ${SOURCE_DIR}/lcd/*.hpp
-  ${SOURCE_DIR}/lcd/sdk/*.hpp ${SOURCE_DIR}/platform/*.hpp ${SOURCE_DIR}/render/*.hpp)
+  ${SOURCE_DIR}/lcd/sdk/*.hpp ${SOURCE_DIR}/pages/*.hpp ${SOURCE_DIR}/platform/*.hpp
+  ${SOURCE_DIR}/render/*.hpp)
 file(GLOB_RECURSE platform_files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/platform/*.hpp ${SOURCE_DIR}/platform/*.cpp)
 

@@ -1,22 +1,17 @@
 #include "app/app_pages.hpp"
 
-#include "render/stats_page.hpp"
-#include "render/status_page.hpp"
-
 namespace qvo {
 
-void AppPages::DrawPage(PageMode mode, const LocalTime& time, CanvasHandle canvas) {
-  switch (mode) {
-    case PageMode::kStatsPage:
-      DrawStatsPage(graphics_, canvas,
-                    {state_.stats, state_.clients.currentClient, state_.levels, state_.pageFont,
-                     time});
-      return;
-    case PageMode::kStatusPage:
-      DrawStatusPage(graphics_, canvas,
-                     {state_.pageFont, state_.appVersion, state_.clientVersion});
-      return;
+PageInputs PageInputsOf(PageMode mode, const AppState& state, const LocalTime& time) {
+  if (mode == PageMode::kStatusPage) {
+    return StatusPageInputs{state.pageFont, state.appVersion, state.clientVersion};
   }
+  return StatsPageInputs{state.stats, state.clients.currentClient, state.levels, state.pageFont,
+                         time};
+}
+
+void AppPages::DrawPage(const PageInputs& inputs, CanvasHandle canvas) {
+  qvo::DrawPage(graphics_, canvas, inputs);
 }
 
 }  // namespace qvo

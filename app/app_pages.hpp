@@ -1,5 +1,6 @@
 #pragma once
 #include "app/app_state.hpp"
+#include "pages/page_inputs.hpp"
 #include "platform/clock.hpp"
 #include "render/graphics.hpp"
 
@@ -7,22 +8,25 @@ namespace qvo {
 
 enum class PageMode { kStatsPage, kStatusPage };
 
+// What the page of that mode shows now: the stats page the shown character, its client number
+// and the clock to the second; the status page only the fixed version texts.
+PageInputs PageInputsOf(PageMode mode, const AppState& state, const LocalTime& time);
+
 // Draws a page of the applet on a canvas.
 class PageDrawer {
  public:
   virtual ~PageDrawer() = default;
-  virtual void DrawPage(PageMode mode, const LocalTime& time, CanvasHandle canvas) = 0;
+  virtual void DrawPage(const PageInputs& inputs, CanvasHandle canvas) = 0;
 };
 
-// The applet's pages, drawn from its state.
+// The applet's pages, drawn with the applet's graphics.
 class AppPages final : public PageDrawer {
  public:
-  AppPages(Graphics& graphics, const AppState& state) : graphics_(graphics), state_(state) {}
-  void DrawPage(PageMode mode, const LocalTime& time, CanvasHandle canvas) override;
+  explicit AppPages(Graphics& graphics) : graphics_(graphics) {}
+  void DrawPage(const PageInputs& inputs, CanvasHandle canvas) override;
 
  private:
   Graphics& graphics_;
-  const AppState& state_;
 };
 
 }  // namespace qvo

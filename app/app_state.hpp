@@ -4,8 +4,8 @@
 #include "app/version.hpp"
 #include "client/character_stats.hpp"
 #include "client/client_table.hpp"
+#include "client/level_table.hpp"
 #include "render/font.hpp"
-#include "render/gauge.hpp"
 
 namespace qvo {
 

@@ -2,14 +2,9 @@
 
 namespace qvo {
 
-// A page that cannot be converted (no canvas was made) is not shown; the page shown last is
-// not converted again.
-void FrameTap::ShowPage(CanvasHandle page) {
-  if (page == published_) return;
-  LcdBitmap bitmap;
-  if (CanvasToLcdBitmap(canvases_, page, bitmap) != kLcdHeight) return;
-  frames_.Publish(bitmap.pixels);
-  published_ = page;
+// The exchange itself wakes no viewer for a frame it holds already.
+void FrameTap::ShowFrame(const LcdBitmap& frame) {
+  if (HoldsPage(frame)) frames_.Publish(frame.pixels);
 }
 
 }  // namespace qvo

@@ -6,19 +6,17 @@
 
 namespace qvo {
 
-// The web view as the loop's second display: each page converted into LCD bytes and handed
-// over; the presses collected by the view taken back.
+// The web view as the loop's second display: each frame handed over; the presses collected
+// by the view taken back.
 class FrameTap final : public PageTap {
  public:
-  FrameTap(const CanvasStore& canvases, FrameExchange& frames) : canvases_(canvases), frames_(frames) {}
+  explicit FrameTap(FrameExchange& frames) : frames_(frames) {}
 
-  void ShowPage(CanvasHandle page) override;
+  void ShowFrame(const LcdBitmap& frame) override;
   uint32_t TakeButtons() override { return frames_.TakeButtons(); }
 
  private:
-  const CanvasStore& canvases_;
   FrameExchange& frames_;
-  CanvasHandle published_ = kNoCanvas;  // a page handed over is finished: once is enough
 };
 
 }  // namespace qvo

@@ -76,8 +76,8 @@ class WebSide {
     std::printf("Web view: %s\n", url_.c_str());
     std::fflush(stdout);
   }
-  PageTap* Tap(CanvasStore& canvases) {
-    if (server_) tap_.emplace(canvases, frames_);
+  PageTap* Tap() {
+    if (server_) tap_.emplace(frames_);
     return tap_ ? &*tap_ : nullptr;
   }
 
@@ -93,7 +93,7 @@ class WebSide {
   static size_t DescriptorsHeld(const Options&) { return 0; }
   bool Open(const Options&) { return true; }
   void Serve() {}
-  PageTap* Tap(CanvasStore&) { return nullptr; }
+  PageTap* Tap() { return nullptr; }
 };
 #endif
 
@@ -118,17 +118,17 @@ int RunApplet(const Options& options) {
   AppState state;
   Graphics graphics;
   const SystemClock clock;
-  AppPages pages(graphics, state);
+  AppPages pages(graphics);
   const auto backend = MakeLcdBackend(options, platform.softButtonKeys);
   LcdSdkFront sdk(*backend);
-  LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(state.appVersion));
+  LcdConnection lcd(sdk, LcdAppName(state.appVersion));
   ClientScanner scanner(*platform.processes);
   ProcessLoopHost processHost;
   std::optional<LaunchLoopHost> launchHost;
   if (launched) launchHost.emplace(processHost, *launched, state.clients);
   LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
   MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
-                        *platform.keyboard, host, web.Tap(graphics.Canvases())});
+                        *platform.keyboard, host, web.Tap()});
   loop.Run(options.passes, options.passIntervalMs);
   return launched ? launched->ExitStatus().value_or(0) : 0;
 }

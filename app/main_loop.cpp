@@ -1,6 +1,7 @@
 #include "app/main_loop.hpp"
 
 #include "app/client_index.hpp"
+#include "app/lcd_frame.hpp"
 #include "client/read_character.hpp"
 
 namespace qvo {
@@ -16,9 +17,9 @@ void MainLoop::RunPass() {
   const std::optional<int32_t> pid = found ? ShownClientPid(state_.clients) : std::nullopt;
   if (found && !pid) return;
   if (pid && IsClientOfLastScan(state_.clients, *pid)) ReadShownCharacter(*pid);
-  const CanvasHandle page = PageToShow(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
-  const LcdRefresh shown = parts_.lcd.RefreshLcd(page);
-  const uint32_t viewButtons = ShowInView(page);
+  const LcdBitmap& frame = FrameToShow(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
+  const LcdRefresh shown = parts_.lcd.RefreshLcd(frame);
+  const uint32_t viewButtons = ShowInView(frame);
   FollowButtons(state_.clients, shown.buttons | viewButtons);
 }
 
@@ -29,26 +30,32 @@ void MainLoop::ReadShownCharacter(int32_t pid) {
   }
 }
 
-// The page on the LCD again while it would show the same; else a fresh canvas, drawn. One
-// that cannot be made is handed on as it is, not sent, and tried again next pass.
-CanvasHandle MainLoop::PageToShow(PageMode mode) {
-  const LocalTime now = parts_.clock.Now();
-  if (shownPage_ != kNoCanvas && shownKey_.Matches(mode, state_, now)) return shownPage_;
-  parts_.canvases.FreeCanvas(shownPage_);
-  shownPage_ = parts_.canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
-  parts_.pages.DrawPage(mode, now, shownPage_);
-  shownKey_.Take(mode, state_, now);
-  return shownPage_;
+// The frame shown last again while its page would show the same; else the page drawn and
+// converted anew.
+const LcdBitmap& MainLoop::FrameToShow(PageMode mode) {
+  PageInputs inputs = PageInputsOf(mode, state_, parts_.clock.Now());
+  if (frameInputs_ != inputs) DrawFrame(std::move(inputs));
+  return frame_;
 }
 
-// The web view, if any, shows the same page; its presses join the LCD's button word.
-uint32_t MainLoop::ShowInView(CanvasHandle page) {
+// On a fresh canvas, freed once converted. A page whose canvas cannot be made leaves a frame
+// that no display shows, and is tried again next pass.
+void MainLoop::DrawFrame(PageInputs inputs) {
+  frameInputs_.reset();
+  frame_.format = 0;
+  CanvasStore& canvases = parts_.canvases;
+  const CanvasHandle canvas = canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
+  parts_.pages.DrawPage(inputs, canvas);
+  if (CanvasToLcdBitmap(canvases, canvas, frame_) != 0) frameInputs_ = std::move(inputs);
+  canvases.FreeCanvas(canvas);
+}
+
+// The web view, if any, shows the same frame; its presses join the LCD's button word.
+uint32_t MainLoop::ShowInView(const LcdBitmap& frame) {
   if (parts_.tap == nullptr) return 0;
-  parts_.tap->ShowPage(page);
+  parts_.tap->ShowFrame(frame);
   return parts_.tap->TakeButtons();
 }
-
-MainLoop::~MainLoop() { parts_.canvases.FreeCanvas(shownPage_); }
 
 void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {
   for (int64_t pass = 1;; ++pass) {

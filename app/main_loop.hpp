@@ -6,8 +6,8 @@
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
 #include "app/page_tap.hpp"
-#include "app/page_key.hpp"
 #include "client/scan_clients.hpp"
+#include "lcd/lcd_bitmap.hpp"
 #include "lcd/lcd_connection.hpp"
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
@@ -42,24 +42,26 @@ inline constexpr int kPassMilliseconds = 100;
 class MainLoop {
  public:
   MainLoop(AppState& state, const LoopParts& parts) : state_(state), parts_(parts) {}
-  ~MainLoop();
   MainLoop(const MainLoop&) = delete;
   MainLoop& operator=(const MainLoop&) = delete;
 
-  // One pass without its wait: scan, read, draw, show, step.
+  // One pass without its wait: scan, read, draw and convert, show, step.
   void RunPass();
   // Passes until Escape, a stop request or the pass limit; then the LCD is shut down.
   void Run(std::optional<int64_t> passLimit, int passIntervalMs = kPassMilliseconds);
 
  private:
   void ReadShownCharacter(int32_t pid);
-  CanvasHandle PageToShow(PageMode mode);
-  uint32_t ShowInView(CanvasHandle page);
+  const LcdBitmap& FrameToShow(PageMode mode);
+  void DrawFrame(PageInputs inputs);
+  uint32_t ShowInView(const LcdBitmap& frame);
 
   AppState& state_;
   LoopParts parts_;
-  CanvasHandle shownPage_ = kNoCanvas;  // kept while what it shows stays the same
-  PageKey shownKey_;
+  // The frame every display shows, kept while the page would show the same: it was drawn
+  // from frameInputs_, none when no page could be drawn.
+  LcdBitmap frame_;
+  std::optional<PageInputs> frameInputs_;
   std::set<int32_t> deniedPids_;
 };
 

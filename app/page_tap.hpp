@@ -1,16 +1,17 @@
 #pragma once
 #include <cstdint>
 
-#include "render/canvas_store.hpp"
+#include "lcd/lcd_bitmap.hpp"
 
 namespace qvo {
 
-// A second display beside the LCD (the web view): it gets each finished page the loop shows
+// A second display beside the LCD (the web view): it gets the frame the LCD gets, every pass,
 // and gives back the soft buttons pressed on it (bit 0 = button 1 ... bit 3 = button 4).
 class PageTap {
  public:
   virtual ~PageTap() = default;
-  virtual void ShowPage(CanvasHandle page) = 0;
+  // A frame that holds no page is not to be shown.
+  virtual void ShowFrame(const LcdBitmap& frame) = 0;
   virtual uint32_t TakeButtons() = 0;
 };
 

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "render/gauge.hpp"
-#include "render/stats_page.hpp"
+#include "client/level_table.hpp"
+#include "pages/gauge.hpp"
+#include "pages/stats_page.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 pages=100
-# Measured 151,730 a page (build/default: RelWithDebInfo, g++ 12.2, glibc 2.36; the count is
+# Measured 150,737 a page (build/default: RelWithDebInfo, g++ 12.2, glibc 2.36; the count is
 # the same in every run). The limit leaves 1.5x of that for another compiler or C library:
 # 16 % of the count is glibc's memset, whose variant follows the CPU's features (AVX2 here),
 # and compilers differ by some tens of percent. A page that costs twice as much fails; the

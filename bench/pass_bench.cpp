@@ -107,10 +107,10 @@ void BM_WholePass(benchmark::State& state) {
   AppState appState;
   Graphics graphics;
   const SystemClock clock;
-  AppPages pages(graphics, appState);
+  AppPages pages(graphics);
   FileBackend backend("/tmp/qvo-bench-frame.pgm");
   LcdSdkFront sdk(backend);
-  LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(appState.appVersion));
+  LcdConnection lcd(sdk, LcdAppName(appState.appVersion));
   LinuxProcessList processes("qvo_client.exe");
   ClientScanner scanner(processes);
   LinuxProcessMemory memory;

@@ -2,8 +2,8 @@
 // (callgrind): a new canvas, the stats page, the LCD bytes.
 #pragma once
 
-#include "lcd/lcd_bitmap.hpp"
-#include "render/stats_page.hpp"
+#include "app/lcd_frame.hpp"
+#include "pages/stats_page.hpp"
 
 namespace qvo::bench {
 

@@ -2,12 +2,18 @@
 #   cmake -DSOURCE_DIR=... -DCORE_SOURCES="a.cpp;b.cpp" -P check_layers.cmake
 # The core (its sources and every header beside them) includes only C++ standard headers and
 # the project's own, never a file of platform/linux or platform/windows. Nothing in platform/
-# includes the client or the app.
+# includes the client or the app, and above it every floor includes only its own and the
+# floors below it. The displays (lcd/, web/) take finished frames: they include nothing of the
+# client, the drawing library or the pages.
 file(GLOB core_headers RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/app/*.hpp ${SOURCE_DIR}/client/*.hpp ${SOURCE_DIR}/lcd/*.hpp
-  ${SOURCE_DIR}/lcd/sdk/*.hpp ${SOURCE_DIR}/platform/*.hpp ${SOURCE_DIR}/render/*.hpp)
+  ${SOURCE_DIR}/lcd/sdk/*.hpp ${SOURCE_DIR}/pages/*.hpp ${SOURCE_DIR}/platform/*.hpp
+  ${SOURCE_DIR}/render/*.hpp)
 file(GLOB_RECURSE platform_files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/platform/*.hpp ${SOURCE_DIR}/platform/*.cpp)
+
+# The floors above platform/, ground first.
+set(floors client render pages lcd web app)
 
 set(faults "")
 
@@ -36,6 +42,24 @@ foreach(file IN LISTS CORE_SOURCES core_headers)
 endforeach()
 foreach(file IN LISTS platform_files)
   find_includes(${file} "^\"(client|app)/" "platform includes the client or the app")
+endforeach()
+set(above "${floors}")
+foreach(floor IN LISTS floors)
+  list(REMOVE_AT above 0)
+  if(NOT above)
+    break()
+  endif()
+  list(JOIN above "|" upper)
+  file(GLOB_RECURSE floor_files RELATIVE ${SOURCE_DIR}
+    ${SOURCE_DIR}/${floor}/*.hpp ${SOURCE_DIR}/${floor}/*.cpp)
+  foreach(file IN LISTS floor_files)
+    find_includes(${file} "^\"(${upper})/" "${floor}/ includes a floor above it")
+  endforeach()
+endforeach()
+file(GLOB_RECURSE display_files RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/lcd/*.hpp ${SOURCE_DIR}/lcd/*.cpp ${SOURCE_DIR}/web/*.hpp ${SOURCE_DIR}/web/*.cpp)
+foreach(file IN LISTS display_files)
+  find_includes(${file} "^\"(client|render|pages)/" "a display includes what it shows")
 endforeach()
 
 if(checked EQUAL 0)

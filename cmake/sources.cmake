@@ -10,12 +10,13 @@ set(QVO_CORE_SOURCES
   render/draw_text.cpp
   render/font.cpp
   render/font_data_tiny5.cpp
-  render/gauge.cpp
-  render/stats_page.cpp
-  render/status_page.cpp
+  pages/gauge.cpp
+  pages/stats_page.cpp
+  pages/status_page.cpp
+  pages/page_inputs.cpp
+  client/level_table.cpp
   client/scan_clients.cpp
   client/read_character.cpp
-  lcd/lcd_bitmap.cpp
   lcd/lcd_connection.cpp
   lcd/sdk/lcd_sdk_front.cpp
   lcd/sdk/file_backend.cpp
@@ -28,13 +29,13 @@ set(QVO_CORE_SOURCES
   lcd/sdk/terminal_backend.cpp
   platform/steady_time.cpp
   app/app_pages.cpp
+  app/lcd_frame.cpp
   app/client_index.cpp
   app/command_line.cpp
   app/launch_loop_host.cpp
   app/main_loop.cpp
   web/web_address.cpp
   web/peer_shares.cpp
-  app/page_key.cpp
 )
 
 # The web view (Linux): the portable part first (no OS header, but threads, which the

@@ -2,8 +2,8 @@
 
 namespace qvo {
 
-LcdRefresh LcdConnection::RefreshLcd(CanvasHandle page) {
-  const bool done = state_.lcdDevice == 0 ? Connect(page) : SendPage(page);
+LcdRefresh LcdConnection::RefreshLcd(const LcdBitmap& frame) {
+  const bool done = state_.lcdDevice == 0 ? Connect(frame) : SendFrame(frame);
   return {done, ReadSoftButtons()};
 }
 
@@ -19,10 +19,10 @@ LcdRefresh LcdConnection::ShutDownLcd() {
 }
 
 // A connection is only asked to be in front after its first page went out.
-bool LcdConnection::Connect(CanvasHandle page) {
+bool LcdConnection::Connect(const LcdBitmap& frame) {
   if (sdk_.lgLcdInit() != kLcdSuccess) return false;
   if (!OpenScreen()) return false;
-  if (LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert, converted_) == kLcdSuccess) {
+  if (LcdUpdate(sdk_, state_.lcdDevice, frame, kLcdPriorityAlert) == kLcdSuccess) {
     sdk_.lgLcdSetAsLCDForegroundApp(state_.lcdDevice, 1);
   }
   return true;
@@ -51,10 +51,10 @@ bool LcdConnection::OpenScreen() {
   return true;
 }
 
-// Later failures to send are left alone: the next page tries again.
-bool LcdConnection::SendPage(CanvasHandle page) {
-  if (!canvases_.IsCanvas(page)) return false;
-  LcdUpdate(sdk_, canvases_, state_.lcdDevice, page, kLcdPriorityAlert, converted_);
+// Later failures to send are left alone: the next frame tries again.
+bool LcdConnection::SendFrame(const LcdBitmap& frame) {
+  if (!HoldsPage(frame)) return false;
+  LcdUpdate(sdk_, state_.lcdDevice, frame, kLcdPriorityAlert);
   return true;
 }
 
@@ -64,15 +64,9 @@ uint32_t LcdConnection::ReadSoftButtons() {
   return word;
 }
 
-uint32_t LcdUpdate(LcdSdk& sdk, const CanvasStore& canvases, int32_t device, CanvasHandle canvas,
-                   uint32_t priority, ConvertedPage& converted) {
-  if (!canvases.IsCanvas(canvas)) return kLcdInvalidParameter;
-  if (converted.canvas != canvas) {
-    converted.canvas = kNoCanvas;
-    if (CanvasToLcdBitmap(canvases, canvas, converted.bitmap) == 0) return kLcdInvalidParameter;
-    converted.canvas = canvas;
-  }
-  return sdk.lgLcdUpdateBitmap(device, &converted.bitmap, priority);
+uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame, uint32_t priority) {
+  if (!HoldsPage(frame)) return kLcdInvalidParameter;
+  return sdk.lgLcdUpdateBitmap(device, &frame, priority);
 }
 
 }  // namespace qvo

@@ -4,7 +4,6 @@
 
 #include "lcd/lcd_bitmap.hpp"
 #include "lcd/sdk/lcd_sdk.hpp"
-#include "render/canvas_store.hpp"
 
 namespace qvo {
 
@@ -21,43 +20,30 @@ struct LcdRefresh {
   uint32_t buttons = 0;
 };
 
-// The LCD bytes of the page last converted. A page handed over is finished and a canvas handle
-// is never reused, so the same handle again means the same pixels.
-struct ConvertedPage {
-  CanvasHandle canvas = kNoCanvas;
-  LcdBitmap bitmap;
-};
-
-// The only caller of the LCD SDK. Connects when it is not connected, sends the finished page
-// it is given (converting it only when it is not the page converted last), shuts down when
-// asked, and reports the soft buttons after every call. It knows nothing of what the pages
-// show.
+// The only caller of the LCD SDK. Connects when it is not connected, sends the finished frame
+// it is given, shuts down when asked, and reports the soft buttons after every call. It knows
+// nothing of what the pages show, nor how they are drawn.
 class LcdConnection {
  public:
-  LcdConnection(LcdSdk& sdk, const CanvasStore& canvases, std::string appName)
-      : sdk_(sdk), canvases_(canvases), appName_(std::move(appName)) {}
+  LcdConnection(LcdSdk& sdk, std::string appName) : sdk_(sdk), appName_(std::move(appName)) {}
 
-  LcdRefresh RefreshLcd(CanvasHandle page);
+  LcdRefresh RefreshLcd(const LcdBitmap& frame);
   LcdRefresh ShutDownLcd();
   const LcdState& State() const { return state_; }
 
  private:
-  bool Connect(CanvasHandle page);
+  bool Connect(const LcdBitmap& frame);
   bool OpenScreen();
-  bool SendPage(CanvasHandle page);
+  bool SendFrame(const LcdBitmap& frame);
   uint32_t ReadSoftButtons();
 
   LcdSdk& sdk_;
-  const CanvasStore& canvases_;
   std::string appName_;
   LcdState state_;
-  ConvertedPage converted_;
 };
 
-// Converts the canvas (unless converted holds it already) and sends it: 87 without calling the
-// SDK when the handle names no canvas or the canvas cannot be converted, else the SDK's result
+// Sends the frame: 87 without calling the SDK when it holds no page, else the SDK's result
 // unchanged.
-uint32_t LcdUpdate(LcdSdk& sdk, const CanvasStore& canvases, int32_t device, CanvasHandle canvas,
-                   uint32_t priority, ConvertedPage& converted);
+uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame, uint32_t priority);
 
 }  // namespace qvo

@@ -13,7 +13,7 @@ uint32_t LcdSdkFront::lgLcdInit() {
 uint32_t LcdSdkFront::lgLcdDeInit() {
   if (!initialised_) return kLcdSuccess;
   CloseOpenScreen();
-  connection_ = 0;
+  connected_ = false;
   backend_.Stop();
   initialised_ = false;
   return kLcdSuccess;
@@ -23,30 +23,30 @@ uint32_t LcdSdkFront::lgLcdConnectA(lgLcdConnectContextA* context) {
   if (!initialised_) return kLcdServiceNotActive;
   if (!context || !context->appFriendlyName) return kLcdInvalidParameter;
   appName_ = context->appFriendlyName;
-  connection_ = ++lastHandle_;
-  context->connection = connection_;
+  connected_ = true;
+  context->connection = kConnectionHandle;
   return kLcdSuccess;
 }
 
 uint32_t LcdSdkFront::lgLcdDisconnect(int32_t connection) {
   if (!initialised_) return kLcdServiceNotActive;
-  if (connection == 0 || connection != connection_) return kLcdInvalidParameter;
+  if (!connected_ || connection != kConnectionHandle) return kLcdInvalidParameter;
   CloseOpenScreen();
-  connection_ = 0;
+  connected_ = false;
   return kLcdSuccess;
 }
 
 uint32_t LcdSdkFront::lgLcdOpen(lgLcdOpenContext* context) {
   if (!initialised_) return kLcdServiceNotActive;
-  if (!context || context->connection == 0 || context->connection != connection_ ||
+  if (!context || !connected_ || context->connection != kConnectionHandle ||
       context->index != 0) {
     return kLcdInvalidParameter;
   }
   CloseOpenScreen();
   const uint32_t result = backend_.OpenScreen(appName_);
   if (result != kLcdSuccess) return result;
-  device_ = ++lastHandle_;
-  context->device = device_;
+  screenOpen_ = true;
+  context->device = kDeviceHandle;
   return kLcdSuccess;
 }
 
@@ -80,14 +80,14 @@ uint32_t LcdSdkFront::lgLcdReadSoftButtons(int32_t device, uint32_t* buttons) {
 
 uint32_t LcdSdkFront::CheckDevice(int32_t device) const {
   if (!initialised_) return kLcdServiceNotActive;
-  if (device == 0 || device != device_) return kLcdInvalidParameter;
+  if (!screenOpen_ || device != kDeviceHandle) return kLcdInvalidParameter;
   return kLcdSuccess;
 }
 
 void LcdSdkFront::CloseOpenScreen() {
-  if (device_ == 0) return;
+  if (!screenOpen_) return;
   backend_.CloseScreen();
-  device_ = 0;
+  screenOpen_ = false;
 }
 
 }  // namespace qvo

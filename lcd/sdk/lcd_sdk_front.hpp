@@ -7,8 +7,10 @@
 namespace qvo {
 
 // The SDK's rules on top of one backend: 1247 for a second init, 1062 for any call but
-// de-init while not initialised, 87 for a handle it did not give out; everything else is
-// the backend's answer, passed back unchanged.
+// de-init while not initialised, 87 for a handle it did not give out or that is closed;
+// everything else is the backend's answer, passed back unchanged. It serves one connection
+// with one screen, so their handles are fixed: the caller keeps them, the front only whether
+// each is open.
 class LcdSdkFront final : public LcdSdk {
  public:
   explicit LcdSdkFront(LcdBackend& backend) : backend_(backend) {}
@@ -28,12 +30,14 @@ class LcdSdkFront final : public LcdSdk {
   uint32_t CheckDevice(int32_t device) const;
   void CloseOpenScreen();
 
+  static constexpr int32_t kConnectionHandle = 1;
+  static constexpr int32_t kDeviceHandle = 2;
+
   LcdBackend& backend_;
   bool initialised_ = false;
   std::string appName_;
-  int32_t connection_ = 0;
-  int32_t device_ = 0;
-  int32_t lastHandle_ = 0;
+  bool connected_ = false;
+  bool screenOpen_ = false;
 };
 
 }  // namespace qvo

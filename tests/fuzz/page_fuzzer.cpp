@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lcd/lcd_bitmap.hpp"
-#include "render/stats_page.hpp"
-#include "render/status_page.hpp"
+#include "app/lcd_frame.hpp"
+#include "pages/stats_page.hpp"
+#include "pages/status_page.hpp"
 
 namespace {
 

@@ -5,23 +5,19 @@
 namespace qvo {
 namespace {
 
-TEST(FrameTap, HandsTheConvertedPageToTheViewAndNothingWithoutACanvas) {
-  CanvasStore canvases;
+TEST(FrameTap, HandsTheFrameToTheViewAndNothingWithoutAPage) {
   FrameExchange frames;
-  FrameTap tap(canvases, frames);
-  tap.ShowPage(kNoCanvas);
-  EXPECT_EQ(frames.FrameNumber(), 0u);
+  FrameTap tap(frames);
+  LcdBitmap frame;
+  for (int x = 0; x < kLcdWidth; ++x) frame.pixels[static_cast<size_t>(x * 43 + x % 43)] = 255;
+  tap.ShowFrame(frame);
+  EXPECT_EQ(frames.FrameNumber(), 0u) << "format 0: no page converted";
 
-  const CanvasHandle page = canvases.CreateCanvas(kLcdWidth, kLcdHeight, 8);
-  PageCanvas& canvas = *canvases.Find(page);
-  for (int x = 0; x < kLcdWidth; ++x) canvas.At(x, x % kLcdHeight) = static_cast<uint8_t>(x);
-  canvas.At(159, 42) = 0;
-  LcdBitmap expected;
-  ASSERT_EQ(CanvasToLcdBitmap(canvases, page, expected), kLcdHeight);
-  tap.ShowPage(page);
+  frame.format = kLcdBitmapFormat160x43x1;
+  tap.ShowFrame(frame);
   LcdPixels shown{};
   EXPECT_EQ(frames.CopyFrame(shown), 1u);
-  EXPECT_EQ(shown, expected.pixels);
+  EXPECT_EQ(shown, frame.pixels);
 
   frames.PressButton(3);
   EXPECT_EQ(tap.TakeButtons(), 4u);

@@ -15,14 +15,25 @@ using Names = std::vector<std::string>;
 
 const Names kConnectAndShow = {"init", "connect", "open", "update", "foreground", "buttons"};
 
+// A frame of a page whose pixel (mark, 0) is white (byte 0) and every other one black, so that
+// the frame sent can be traced to it.
+LcdBitmap Page(int mark) {
+  LcdBitmap frame;
+  frame.format = kLcdBitmapFormat160x43x1;
+  frame.pixels.fill(255);
+  frame.pixels[static_cast<size_t>(mark)] = 0;
+  return frame;
+}
+
+// Frames that hold no page: nothing was converted into them, or the format is not the LCD's.
+LcdBitmap NoPage(uint32_t format) {
+  LcdBitmap frame = Page(1);
+  frame.format = format;
+  return frame;
+}
+
 class LcdConnectionTest : public ::testing::Test {
  protected:
-  // A fresh page whose pixel (mark, 0) is white, so that the frame sent can be traced to it.
-  CanvasHandle Page(int mark) {
-    const CanvasHandle page = canvases.CreateCanvas(160, 43, 8);
-    canvases.Find(page)->At(mark, 0) = 255;
-    return page;
-  }
   // Connects with a first page and forgets the calls that made it.
   void Connect() {
     ASSERT_TRUE(lcd.RefreshLcd(Page(0)).done);
@@ -34,8 +45,7 @@ class LcdConnectionTest : public ::testing::Test {
   }
 
   RecordingSdk sdk;
-  CanvasStore canvases;
-  LcdConnection lcd{sdk, canvases, "Quorvane G15 Applet V0.27 by Tovrik"};
+  LcdConnection lcd{sdk, "Quorvane G15 Applet V0.27 by Tovrik"};
 };
 
 TEST_F(LcdConnectionTest, FirstCallConnectsShowsThePageAndAsksForTheForeground) {
@@ -77,13 +87,11 @@ TEST_F(LcdConnectionTest, LaterCallsOnlyUpdateAndReadButtonsSendingThePageGiven)
   }
 }
 
-TEST_F(LcdConnectionTest, APageThatIsNoCanvasIsNotSentButTheButtonsAreRead) {
+TEST_F(LcdConnectionTest, AFrameThatHoldsNoPageIsNotSentButTheButtonsAreRead) {
   Connect();
-  const CanvasHandle freed = Page(1);
-  canvases.FreeCanvas(freed);
-  for (const CanvasHandle missing : {kNoCanvas, freed}) {
+  for (const uint32_t format : {0u, 2u}) {
     sdk.Forget();
-    EXPECT_FALSE(lcd.RefreshLcd(missing).done);
+    EXPECT_FALSE(lcd.RefreshLcd(NoPage(format)).done);
     EXPECT_EQ(sdk.CallNames(), (Names{"buttons"}));
   }
   EXPECT_NE(lcd.State().lcdDevice, 0) << "still connected";
@@ -140,8 +148,8 @@ TEST_F(LcdConnectionTest, AFailedFirstUpdateSkipsTheForegroundButStaysConnected)
   EXPECT_EQ(sdk.CallNames(), (Names{"update", "buttons", "update", "buttons"}));
 }
 
-TEST_F(LcdConnectionTest, AFirstPageThatIsNoCanvasConnectsWithoutUpdateOrForeground) {
-  EXPECT_TRUE(lcd.RefreshLcd(kNoCanvas).done);
+TEST_F(LcdConnectionTest, AFirstFrameThatHoldsNoPageConnectsWithoutUpdateOrForeground) {
+  EXPECT_TRUE(lcd.RefreshLcd(NoPage(0)).done);
   EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "open", "buttons"}));
   EXPECT_NE(lcd.State().lcdDevice, 0);
 }
@@ -191,79 +199,34 @@ TEST_F(LcdConnectionTest, EachCallReportsTheButtonWordItReadAndZeroWhenNoneCould
   EXPECT_EQ(lcd.RefreshLcd(Page(1)).buttons, 0u) << "a failed read";
 }
 
-class LcdUpdateTest : public ::testing::Test {
- protected:
+TEST(LcdUpdate, AFrameThatHoldsNoPageGives87WithoutCallingTheSdk) {
   RecordingSdk sdk;
-  CanvasStore canvases;
-  ConvertedPage converted;
-};
-
-TEST_F(LcdUpdateTest, ACanvasThatCannotBeConvertedGives87WithoutCallingTheSdk) {
-  const CanvasHandle freed = canvases.CreateCanvas(160, 43, 8);
-  canvases.FreeCanvas(freed);
-  const CanvasHandle refused[] = {kNoCanvas, freed, canvases.CreateCanvas(161, 43, 8),
-                                  canvases.CreateCanvas(160, 44, 8),
-                                  canvases.CreateCanvas(160, 43, 24)};
-  for (const CanvasHandle canvas : refused) {
-    EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 255, converted), 87u) << "canvas " << canvas;
+  for (const uint32_t format : {0u, 2u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(LcdUpdate(sdk, 0x71, NoPage(format), 255), 87u) << "format " << format;
   }
   EXPECT_TRUE(sdk.Calls().empty());
 }
 
-TEST_F(LcdUpdateTest, SendsTheConvertedCanvasWithDeviceAndPriorityUnchanged) {
-  const CanvasHandle canvas = canvases.CreateCanvas(160, 43, 8);
-  PageCanvas& page = *canvases.Find(canvas);
-  page.At(0, 0) = 255;
-  page.At(159, 42) = 127;
+TEST(LcdUpdate, SendsTheFrameWithDeviceAndPriorityUnchanged) {
+  RecordingSdk sdk;
+  LcdBitmap frame = Page(0);
+  frame.pixels.back() = 128;
 
-  EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 128, converted), 0u);
+  EXPECT_EQ(LcdUpdate(sdk, 0x71, frame, 128), 0u);
 
   EXPECT_EQ(sdk.Only("update").device, 0x71);
   EXPECT_EQ(sdk.Only("update").priority, 128u);
   const LcdBitmap& sent = *sdk.LastBitmap();
   EXPECT_EQ(sent.format, 1u);
-  EXPECT_EQ(sent.pixels.front(), 0);
-  EXPECT_EQ(sent.pixels[1], 255);
-  EXPECT_EQ(sent.pixels.back(), 128);
+  EXPECT_EQ(sent.pixels, frame.pixels);
 }
 
-TEST_F(LcdUpdateTest, SdkErrorsComeBackUnchanged) {
-  const CanvasHandle canvas = canvases.CreateCanvas(160, 43, 8);
+TEST(LcdUpdate, SdkErrorsComeBackUnchanged) {
+  RecordingSdk sdk;
   for (const uint32_t error : {1062u, 1722u, 87u, 29u}) {
     sdk.AnswerOnce("update", error);
-    EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, canvas, 255, converted), error);
+    EXPECT_EQ(LcdUpdate(sdk, 0x71, Page(0), 255), error);
   }
-}
-
-// A page handed over is finished, so sending it again reuses its bytes; any other page is
-// converted afresh, and a freed one is refused even though its bytes are still at hand.
-TEST_F(LcdUpdateTest, APageIsConvertedOnceAndEveryOtherPageAfresh) {
-  const auto page = [&](int litX) {
-    const CanvasHandle canvas = canvases.CreateCanvas(160, 43, 8);
-    canvases.Find(canvas)->At(litX, 0) = 255;
-    return canvas;
-  };
-  const auto sentAt = [&](int x) { return sdk.LastBitmap()->pixels[static_cast<size_t>(x)]; };
-  const CanvasHandle first = page(0);
-  const CanvasHandle second = page(1);
-
-  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 0u);
-  EXPECT_EQ(sentAt(0), 0);
-  canvases.Find(first)->At(2, 0) = 255;  // breaks the contract, to show no second conversion
-  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 0u);
-  EXPECT_EQ(sentAt(2), 255);
-
-  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, second, 255, converted), 0u);
-  EXPECT_EQ(sentAt(0), 255);
-  EXPECT_EQ(sentAt(1), 0);
-  ASSERT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 0u);
-  EXPECT_EQ(sentAt(0), 0);
-  EXPECT_EQ(sentAt(2), 0);
-
-  canvases.FreeCanvas(first);
-  const size_t calls = sdk.Calls().size();
-  EXPECT_EQ(LcdUpdate(sdk, canvases, 0x71, first, 255, converted), 87u);
-  EXPECT_EQ(sdk.Calls().size(), calls);
 }
 
 }  // namespace

@@ -132,10 +132,14 @@ TEST_F(LcdSdkFrontTest, DeInitClosesAnOpenScreenAndForgetsItsHandles) {
   EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame, 255), 87u);
 }
 
-TEST_F(LcdSdkFrontTest, CloseAndDisconnectCloseTheScreenOnce) {
+TEST_F(LcdSdkFrontTest, CloseAndDisconnectCloseTheScreenOnceAndTheirHandlesAnswer87After) {
   const int32_t device = OpenDevice();
   EXPECT_EQ(sdk.lgLcdClose(device), 0u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame, 255), 87u);
+  EXPECT_EQ(sdk.lgLcdClose(device), 87u);
   EXPECT_EQ(sdk.lgLcdDisconnect(connect.connection), 0u);
+  EXPECT_EQ(sdk.lgLcdDisconnect(connect.connection), 87u);
+  EXPECT_EQ(sdk.lgLcdOpen(&open), 87u) << "a closed connection opens no screen";
   EXPECT_EQ(sdk.lgLcdDeInit(), 0u);
   EXPECT_EQ(backend.calls, (Names{"start", "open", "close", "stop"}));
 }

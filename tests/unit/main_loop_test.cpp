@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/client_layout.hpp"
@@ -116,19 +117,28 @@ class FakeHost final : public LoopHost {
   Pids deniedReports;
 };
 
-// Records which page was drawn on which canvas, at which time and for which client.
+// Records which page was drawn on which canvas, at which time and for which client, and marks
+// the n-th page drawn by a white pixel (n, 0), so that the frames shown can be traced to it.
 class RecordingPageDrawer final : public PageDrawer {
  public:
   struct Drawn {
     PageMode mode;
     CanvasHandle canvas;
     int32_t currentClient;
-    int second;
+    int second;  // -1 for the status page, which shows no clock
   };
-  explicit RecordingPageDrawer(const ClientTable& clients) : clients_(clients) {}
+  RecordingPageDrawer(const ClientTable& clients, CanvasStore& canvases)
+      : clients_(clients), canvases_(canvases) {}
 
-  void DrawPage(PageMode mode, const LocalTime& time, CanvasHandle canvas) override {
-    drawn.push_back({mode, canvas, clients_.currentClient, time.second});
+  void DrawPage(const PageInputs& inputs, CanvasHandle canvas) override {
+    const auto* stats = std::get_if<StatsPageInputs>(&inputs);
+    if (stats) {
+      EXPECT_EQ(stats->currentClient, clients_.currentClient);
+    }
+    drawn.push_back({stats ? kStatsPage : kStatusPage, canvas, clients_.currentClient,
+                     stats ? stats->time.second : -1});
+    PageCanvas* page = canvases_.Find(canvas);
+    if (page) page->At(static_cast<int>(drawn.size()) - 1, 0) = 255;
   }
   Modes DrawnModes() const {
     Modes modes;
@@ -145,7 +155,16 @@ class RecordingPageDrawer final : public PageDrawer {
 
  private:
   const ClientTable& clients_;
+  CanvasStore& canvases_;
 };
+
+// The page a frame came from: the n of the white pixel (n, 0) the drawer marked it with.
+int DrawingOf(const LcdBitmap& frame) {
+  for (int x = 0; x < kLcdWidth; ++x) {
+    if (frame.pixels[static_cast<size_t>(x)] == 0) return x;
+  }
+  return -1;
+}
 
 class MainLoopTest : public ::testing::Test {
  protected:
@@ -167,9 +186,9 @@ class MainLoopTest : public ::testing::Test {
   ClientMemory memory{processes};
   RecordingSdk sdk;
   CanvasStore canvases;
-  RecordingPageDrawer drawer{state.clients};
+  RecordingPageDrawer drawer{state.clients, canvases};
   FixedClock clock{{14, 5, 9}};
-  LcdConnection lcd{sdk, canvases, LcdAppName(state.appVersion)};
+  LcdConnection lcd{sdk, LcdAppName(state.appVersion)};
   FakeKeyboard keyboard;
   FakeHost host;
   MainLoop loop{state, {scanner, memory, canvases, drawer, clock, lcd, keyboard, host}};
@@ -293,28 +312,34 @@ TEST_F(MainLoopTest, ASoftButtonReadInAPassMovesTheClientOfTheNextPass) {
   EXPECT_EQ(Clients().currentClient, 2);
 }
 
-// A second display that records the pages it is shown and presses queued buttons.
+// A second display that records the frames it is shown and presses queued buttons.
 class RecordingTap final : public PageTap {
  public:
-  void ShowPage(CanvasHandle page) override { pages.push_back(page); }
+  void ShowFrame(const LcdBitmap& frame) override {
+    addresses.push_back(&frame);
+    drawings.push_back(DrawingOf(frame));
+  }
   uint32_t TakeButtons() override {
     if (presses.empty()) return 0;
     const uint32_t word = presses.front();
     presses.pop_front();
     return word;
   }
-  std::vector<CanvasHandle> pages;
+  std::vector<const LcdBitmap*> addresses;
+  std::vector<int> drawings;
   std::deque<uint32_t> presses;
 };
 
-TEST_F(MainLoopTest, TheWebViewSeesEachPageAndItsPressesJoinTheLcdButtonWord) {
+TEST_F(MainLoopTest, TheWebViewGetsTheFrameTheLcdGotAndItsPressesJoinTheLcdButtonWord) {
   RecordingTap tap;
   MainLoop withView{state, {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap}};
   tap.presses = {1, 0, 2};
   for (uint32_t word : {0u, 0u, 1u}) sdk.PressButtons(word);
+  std::vector<const LcdBitmap*> sentToLcd;
   for (int pass = 0; pass < 3; ++pass) {
     processes.upcoming.push_back({11, 22, 33});
     withView.RunPass();
+    sentToLcd.push_back(sdk.LastBitmapAddress());
   }
 
   // The view's button 1 steps back from client 3; in the third pass the LCD's button 1 and
@@ -322,10 +347,9 @@ TEST_F(MainLoopTest, TheWebViewSeesEachPageAndItsPressesJoinTheLcdButtonWord) {
   // The third pass shows client 2's page again, undrawn.
   EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2}));
   EXPECT_EQ(Clients().currentClient, 2);
-  ASSERT_EQ(drawer.drawn.size(), 2u);
-  const std::vector<CanvasHandle> shown = {drawer.drawn[0].canvas, drawer.drawn[1].canvas,
-                                           drawer.drawn[1].canvas};
-  EXPECT_EQ(tap.pages, shown) << "the view gets the very page the LCD got, every pass";
+  EXPECT_EQ(tap.drawings, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(tap.addresses, sentToLcd) << "one frame for both displays, not a copy each";
+  EXPECT_EQ(DrawingOf(*sdk.LastBitmap()), 1);
 }
 
 TEST_F(MainLoopTest, AHeldButtonStepsOncePerPass) {
@@ -336,17 +360,19 @@ TEST_F(MainLoopTest, AHeldButtonStepsOncePerPass) {
   EXPECT_EQ(Updates(), 5);
 }
 
-TEST_F(MainLoopTest, APageIsDrawnAtTheClocksTimeOnAFreshCanvasAndTheOldOneFreed) {
+TEST_F(MainLoopTest, APageIsDrawnAtTheClocksTimeOnAFreshCanvasFreedOnceConverted) {
   Pass({});
+  EXPECT_EQ(DrawingOf(*sdk.LastBitmap()), 0);
   Pass({11});
+  EXPECT_EQ(DrawingOf(*sdk.LastBitmap()), 1) << "the frame of the page drawn last";
   ASSERT_EQ(drawer.drawn.size(), 2u);
+  EXPECT_EQ(drawer.drawn[0].second, -1) << "the status page shows no clock";
+  EXPECT_EQ(drawer.drawn[1].second, 9);
   for (const auto& page : drawer.drawn) {
     EXPECT_NE(page.canvas, kNoCanvas);
-    EXPECT_EQ(page.second, 9);
+    EXPECT_FALSE(canvases.IsCanvas(page.canvas)) << "the frame is kept, not the canvas";
   }
   EXPECT_NE(drawer.drawn[0].canvas, drawer.drawn[1].canvas);
-  EXPECT_FALSE(canvases.IsCanvas(drawer.drawn[0].canvas));
-  EXPECT_TRUE(canvases.IsCanvas(drawer.drawn[1].canvas)) << "kept while it is on the LCD";
   EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "open", "update", "foreground", "buttons",
                                     "update", "buttons"}));
 }
@@ -378,6 +404,7 @@ TEST_F(MainLoopTest, APageIsDrawnAgainOnlyWhenWhatItShowsChanged) {
     Pass(step.clients);
     EXPECT_EQ(drawer.drawn.size() - drawnBefore, step.drawn ? 1u : 0u);
     EXPECT_EQ(Updates() - updatesBefore, 1);
+    EXPECT_EQ(DrawingOf(*sdk.LastBitmap()), static_cast<int>(drawer.drawn.size()) - 1);
   }
 }
 

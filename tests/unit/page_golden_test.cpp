@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "render/stats_page.hpp"
-#include "render/status_page.hpp"
+#include "pages/gauge.hpp"
+#include "pages/stats_page.hpp"
+#include "pages/status_page.hpp"
 #include "unit/support/page_art.hpp"
 
 namespace qvo {

@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "lcd/lcd_bitmap.hpp"
-#include "render/stats_page.hpp"
-#include "render/status_page.hpp"
+#include "app/lcd_frame.hpp"
+#include "pages/stats_page.hpp"
+#include "pages/status_page.hpp"
 #include "unit/support/page_art.hpp"
 
 namespace qvo {

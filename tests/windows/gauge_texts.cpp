@@ -8,7 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "render/gauge.hpp"
+#include "client/level_table.hpp"
+#include "pages/gauge.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
+#include "app/lcd_frame.hpp"
 
 namespace qvo::e2e {
 namespace {
@@ -14,9 +15,9 @@ constexpr char kPgmHeader[] = "P5\n160 43\n255\n";
 
 LcdFrame DrawFrame(const AppState& state, PageMode mode) {
   Graphics graphics;
-  AppPages pages(graphics, state);
+  AppPages pages(graphics);
   const CanvasHandle canvas = graphics.Canvases().CreateCanvas(kLcdWidth, kLcdHeight, 8);
-  pages.DrawPage(mode, {12, 0, 0}, canvas);
+  pages.DrawPage(PageInputsOf(mode, state, {12, 0, 0}), canvas);
   LcdBitmap bitmap;
   CanvasToLcdBitmap(graphics.Canvases(), canvas, bitmap);
   return bitmap.pixels;

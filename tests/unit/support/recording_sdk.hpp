@@ -68,6 +68,8 @@ class RecordingSdk final : public LcdSdk {
   }
   void Forget() { calls_.clear(); }
   const std::optional<LcdBitmap>& LastBitmap() const { return lastBitmap_; }
+  // Where the caller kept the bitmap last sent: the same object again means no copy was made.
+  const LcdBitmap* LastBitmapAddress() const { return lastBitmapAddress_; }
   int32_t LastConnection() const { return nextConnection_ - 1; }
   int32_t LastDevice() const { return nextDevice_ - 1; }
 
@@ -103,6 +105,7 @@ class RecordingSdk final : public LcdSdk {
   uint32_t lgLcdClose(int32_t device) override { return Record(Call("close", device)); }
   uint32_t lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap, uint32_t priority) override {
     lastBitmap_ = *bitmap;
+    lastBitmapAddress_ = bitmap;
     SdkCall call = Call("update", device);
     call.priority = priority;
     return Record(call);
@@ -149,6 +152,7 @@ class RecordingSdk final : public LcdSdk {
   std::map<std::string, std::deque<uint32_t>> once_;
   std::deque<uint32_t> buttonWords_;
   std::optional<LcdBitmap> lastBitmap_;
+  const LcdBitmap* lastBitmapAddress_ = nullptr;
   int32_t nextConnection_ = 0x51;
   int32_t nextDevice_ = 0x71;
 };

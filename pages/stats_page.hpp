@@ -3,19 +3,20 @@
 #include <string>
 
 #include "client/character_stats.hpp"
+#include "client/level_table.hpp"
 #include "platform/clock.hpp"
-#include "render/gauge.hpp"
 #include "render/graphics.hpp"
 
 namespace qvo {
 
-// What the stats page shows.
+// Everything the stats page shows, held by value: two equal inputs draw the same page.
 struct StatsPageInputs {
-  const CharacterStats& stats;
-  int32_t currentClient;
-  const LevelTable& levels;
-  FontHandle pageFont;
+  CharacterStats stats;
+  int32_t currentClient = 0;
+  LevelTable levels{};
+  FontHandle pageFont = kNoFont;
   LocalTime time;  // the local time in the title row
+  friend bool operator==(const StatsPageInputs&, const StatsPageInputs&) = default;
 };
 
 // "hh:mm:ss", two digits each.

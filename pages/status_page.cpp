@@ -1,4 +1,4 @@
-#include "render/status_page.hpp"
+#include "pages/status_page.hpp"
 
 #include <string>
 
@@ -9,8 +9,8 @@ void DrawStatusPage(Graphics& graphics, CanvasHandle canvas, const StatusPageInp
   graphics.SetDrawingFont(inputs.pageFont);
   graphics.SetDrawingMode(kTransparentText);
   graphics.FloodFill(0, 0, kNoColour, kWhite);
-  graphics.DrawText(1, 1, "Quorvane - Display " + std::string(inputs.appVersion));
-  graphics.DrawText(1, 10, "by Tovrik - F\xFCr QuorvaneClient " + std::string(inputs.clientVersion));
+  graphics.DrawText(1, 1, "Quorvane - Display " + inputs.appVersion);
+  graphics.DrawText(1, 10, "by Tovrik - F\xFCr QuorvaneClient " + inputs.clientVersion);
   graphics.DrawText(1, 20, "Komfort Version in Vorbereitung");
   graphics.DrawText(1, 30, "Kein Quorvane-Client gestartet.");
   graphics.EndDrawing();

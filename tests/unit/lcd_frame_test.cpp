@@ -1,4 +1,4 @@
-#include "lcd/lcd_bitmap.hpp"
+#include "app/lcd_frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "pages/status_page.hpp"
 #include "render/graphics.hpp"
-#include "render/status_page.hpp"
 #include "unit/support/page_art.hpp"
 
 namespace qvo {
@@ -133,6 +133,20 @@ TEST_F(LcdBitmapTest, RefusesMissingTooLargeOrNotEightBitCanvases) {
     LcdBitmap bitmap = MarkedBitmap();
     const Record before = BytesOf(bitmap);
     EXPECT_EQ(CanvasToLcdBitmap(canvases, c.canvas, bitmap), 0);
+    EXPECT_EQ(BytesOf(bitmap), before);
+  }
+}
+
+// A canvas made by hand rather than by the store may break the store's promises.
+TEST_F(LcdBitmapTest, RefusesACanvasWhosePixelsDoNotFillItsSize) {
+  PageCanvas shortOfPixels = *canvases.Find(canvas);
+  shortOfPixels.pixels.resize(160 * 42);
+  PageCanvas empty;
+  empty.depth = 8;
+  for (const PageCanvas* refused : {&shortOfPixels, &empty}) {
+    LcdBitmap bitmap = MarkedBitmap();
+    const Record before = BytesOf(bitmap);
+    EXPECT_EQ(CanvasToLcdBitmap(*refused, bitmap), 0);
     EXPECT_EQ(BytesOf(bitmap), before);
   }
 }

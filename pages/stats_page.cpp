@@ -1,6 +1,8 @@
-#include "render/stats_page.hpp"
+#include "pages/stats_page.hpp"
 
 #include <cstdio>
+
+#include "pages/gauge.hpp"
 
 namespace qvo {
 namespace {

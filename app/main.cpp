@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/app_pages.hpp"
-#include "app/backend_factory.hpp"
 #include "app/command_line.hpp"
 #include "app/launch_loop_host.hpp"
 #include "app/main_loop.hpp"
@@ -119,7 +118,8 @@ int RunApplet(const Options& options) {
   Graphics graphics;
   const SystemClock clock;
   AppPages pages(graphics, state);
-  const auto backend = MakeLcdBackend(options, platform.softButtonKeys);
+  const auto backend = RowOf(SystemLcdChoices(), options.lcd)
+                           .make({options.framePath, platform.softButtonKeys});
   LcdSdkFront sdk(*backend);
   LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(state.appVersion));
   ClientScanner scanner(*platform.processes);
@@ -134,7 +134,8 @@ int RunApplet(const Options& options) {
 }
 
 int RefuseUsage(const std::string& program, const std::string& error) {
-  std::fprintf(stderr, "qvo-lcd: %s\n%s", error.c_str(), UsageText(program).c_str());
+  std::fprintf(stderr, "qvo-lcd: %s\n%s", error.c_str(),
+               UsageText(program, SystemLcdChoices()).c_str());
   return 2;
 }
 
@@ -142,20 +143,21 @@ int RefuseUsage(const std::string& program, const std::string& error) {
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "qvo-lcd";
-  const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const LcdChoiceTable choices = SystemLcdChoices();
+  const ParseResult parsed =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), choices);
   if (!parsed.options) return RefuseUsage(program, parsed.error);
   const Options& options = *parsed.options;
   if (options.help) {
-    std::fputs(UsageText(program).c_str(), stdout);
+    std::fputs(UsageText(program, choices).c_str(), stdout);
     return 0;
   }
   if (options.version) {
     std::puts("qvo-lcd " QVO_VERSION);
     return 0;
   }
-  if (!ServesLcdChoice(options.lcd)) {
-    return RefuseUsage(program, "--lcd " + LcdChoiceName(options.lcd) +
-                                    " is not available on this operating system");
+  if (const auto unavailable = UnavailableLcdChoice(options, choices)) {
+    return RefuseUsage(program, *unavailable);
   }
   if (options.lcd == LcdChoice::kFile && IsFolder(options.framePath)) {
     std::fprintf(stderr, "qvo-lcd: --lcd file:%s names a folder; give the path of a file to "

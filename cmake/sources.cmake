@@ -16,6 +16,7 @@ set(QVO_CORE_SOURCES
   client/scan_clients.cpp
   client/read_character.cpp
   lcd/lcd_bitmap.cpp
+  lcd/lcd_choices.cpp
   lcd/lcd_connection.cpp
   lcd/sdk/lcd_sdk_front.cpp
   lcd/sdk/file_backend.cpp
@@ -71,14 +72,14 @@ if(WIN32)
     platform/windows/process_memory_windows.cpp
     platform/windows/tcp_socket_windows.cpp
     platform/windows/replace_file_windows.cpp
-    platform/windows/logitech_backend.cpp
     platform/windows/dpi_awareness.cpp
-    platform/windows/lcd_window.cpp
-    platform/windows/lcd_window_config.cpp
-    platform/windows/lcd_window_paint.cpp
-    platform/windows/lcd_window_view.cpp
-    platform/windows/window_backend.cpp
-    app/backend_factory_windows.cpp
+    lcd/windows/logitech_backend.cpp
+    lcd/windows/lcd_window.cpp
+    lcd/windows/lcd_window_config.cpp
+    lcd/windows/lcd_window_paint.cpp
+    lcd/windows/lcd_window_view.cpp
+    lcd/windows/window_backend.cpp
+    lcd/windows/lcd_choices_windows.cpp
   )
   # psapi.dll, DINPUT.DLL, DDRAW.DLL and the vendor's LCD DLL are loaded at run time;
   # dxguid holds the DirectX interface identifiers.
@@ -103,7 +104,7 @@ else()
     platform/linux/tcp_socket_linux.cpp
     platform/linux/replace_file_linux.cpp
     platform/linux/platform_services_linux.cpp
-    app/backend_factory_linux.cpp
+    lcd/lcd_choices_linux.cpp
   )
   set(QVO_PLATFORM_LIBS)
 endif()

@@ -111,7 +111,7 @@ int RunApplet(const Options& options) {
   }
   web.Serve();
   PlatformStart started =
-      StartPlatform(kClientExecutable, !launched, WebSide::DescriptorsHeld(options));
+      StartPlatform(!launched, WebSide::DescriptorsHeld(options));
   if (!started.services) return started.exitCode;
   PlatformServices& platform = *started.services;
   AppState state;
@@ -122,7 +122,8 @@ int RunApplet(const Options& options) {
                            .make({options.framePath, platform.softButtonKeys});
   LcdSdkFront sdk(*backend);
   LcdConnection lcd(sdk, graphics.Canvases(), LcdAppName(state.appVersion));
-  ClientScanner scanner(*platform.processes);
+  ClientScanner scanner(*platform.processes, *platform.memory,
+                        [](int32_t pid) { TellUser(UnreadableClientAdvice(pid)); });
   ProcessLoopHost processHost;
   std::optional<LaunchLoopHost> launchHost;
   if (launched) launchHost.emplace(processHost, *launched, state.clients);

@@ -28,6 +28,7 @@ set(QVO_CORE_SOURCES
   lcd/sdk/terminal_art.cpp
   lcd/sdk/terminal_backend.cpp
   platform/steady_time.cpp
+  platform/process_list.cpp
   app/app_pages.cpp
   app/client_index.cpp
   app/command_line.cpp
@@ -97,6 +98,7 @@ else()
     platform/linux/process_control_linux.cpp
     platform/linux/ptrace_capability_linux.cpp
     platform/linux/syscall_filter_linux.cpp
+    platform/linux/open_file_limit_linux.cpp
     platform/linux/process_list_linux.cpp
     platform/linux/process_memory_linux.cpp
     platform/linux/terminal_keys_linux.cpp

@@ -33,15 +33,13 @@ class ProcessLoopHost final : public LoopHost {
 };
 
 // The game's command, started before the system-call filter that would refuse it; without
-// one, stop signals end the loop.
-LaunchResult StartCommandIfAny(const Options& options) {
+// one (nothing started), stop signals end the loop.
+Result<std::unique_ptr<LaunchedCommand>> StartCommandIfAny(const Options& options) {
   if (options.command.empty()) {
     InstallStopHandlers();
-    return {};
+    return std::unique_ptr<LaunchedCommand>();
   }
-  LaunchResult started = LaunchCommand(options.command);
-  if (!started.command) TellUser(started.error);
-  return started;
+  return LaunchCommand(options.command);
 }
 
 #ifdef QVO_HAS_WEB
@@ -102,18 +100,20 @@ int RunApplet(const Options& options) {
   LimitPrivileges();
   WebSide web;
   if (!web.Open(options)) return 1;
-  LaunchResult launch = StartCommandIfAny(options);
-  if (launch.exitCode) return launch.exitCode;
-  const std::unique_ptr<LaunchedCommand> launched = std::move(launch.command);
+  Result<std::unique_ptr<LaunchedCommand>> launch = StartCommandIfAny(options);
+  if (!launch.ok()) {
+    TellUser(launch.error().message);
+    return launch.error().code;
+  }
+  const std::unique_ptr<LaunchedCommand> launched = std::move(*launch);
   const bool writesFrameFile = options.lcd == LcdChoice::kFile;
-  if (const std::string refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.empty()) {
-    TellUser(refused);
+  if (const Status refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.ok()) {
+    TellUser(refused.error().message);
   }
   web.Serve();
-  PlatformStart started =
-      StartPlatform(!launched, WebSide::DescriptorsHeld(options));
-  if (!started.services) return started.exitCode;
-  PlatformServices& platform = *started.services;
+  Result<PlatformServices> started = StartPlatform(!launched, WebSide::DescriptorsHeld(options));
+  if (!started.ok()) return started.error().code;
+  PlatformServices& platform = *started;
   AppState state;
   Graphics graphics;
   const SystemClock clock;

@@ -2,12 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/keyboard.hpp"
 #include "platform/process_list.hpp"
 #include "platform/process_memory.hpp"
+#include "platform/result.hpp"
 
 namespace qvo {
 
@@ -19,19 +19,13 @@ struct PlatformServices {
   SoftButtonKeys* softButtonKeys = nullptr;  // keys that stand in for soft buttons, if any
 };
 
-// The platform's services, or, when the applet must not start and the user has been told
-// why, the exit code to end with.
-struct PlatformStart {
-  std::optional<PlatformServices> services;
-  int exitCode = 0;
-};
-
 // Starts the operating system's side, with what it changes for the whole process (on Linux
 // the open-file limit, raised for the process list); terminalKeys: whether keys typed in the
 // applet's terminal count (not while the terminal belongs to a game the applet started);
 // descriptorsOthersHold: how many descriptors the rest of the applet (the web view) may
-// hold at once, kept free for it.
-PlatformStart StartPlatform(bool terminalKeys = true, size_t descriptorsOthersHold = 0);
+// hold at once, kept free for it. A failure means the applet must not start: the user has
+// been told why, and its code is the exit code to end with.
+Result<PlatformServices> StartPlatform(bool terminalKeys = true, size_t descriptorsOthersHold = 0);
 
 // A message for the user (standard error, or the system's log where there is none).
 void TellUser(const std::string& message);

@@ -21,18 +21,18 @@ std::string CapabilityRule() {
 
 }  // namespace
 
-PlatformStart StartPlatform(bool terminalKeys, size_t descriptorsOthersHold) {
+Result<PlatformServices> StartPlatform(bool terminalKeys, size_t descriptorsOthersHold) {
   PlatformServices services;
   services.processes = std::make_unique<LinuxProcessList>(RaiseOpenFileLimit(descriptorsOthersHold));
   services.memory = std::make_unique<LinuxProcessMemory>();
   if (!terminalKeys) {
     services.keyboard = std::make_unique<NoKeys>();
-    return {std::move(services), 0};
+    return services;
   }
   auto keys = std::make_unique<TerminalKeys>();
   services.softButtonKeys = keys.get();
   services.keyboard = std::move(keys);
-  return {std::move(services), 0};
+  return services;
 }
 
 void TellUser(const std::string& message) {

@@ -38,7 +38,7 @@ PlatformServices MakeServices(std::unique_ptr<WindowsProcessList> processes,
 // The process list comes first, whatever the DirectX check's outcome. Without DirectX the
 // user is told so and the applet ends as one that was declined.
 // DirectInput reads the keyboard, not a terminal, so terminalKeys changes nothing here.
-PlatformStart StartPlatform(bool /*terminalKeys*/, size_t /*descriptorsOthersHold*/) {
+Result<PlatformServices> StartPlatform(bool /*terminalKeys*/, size_t /*descriptorsOthersHold*/) {
   auto processes = std::make_unique<WindowsProcessList>();
   AppletWindow auxiliaryWindow = MakeAuxiliaryWindow();
   auto directX = std::make_unique<DirectXSession>();
@@ -46,9 +46,9 @@ PlatformStart StartPlatform(bool /*terminalKeys*/, size_t /*descriptorsOthersHol
     directX.reset();
     auxiliaryWindow = AppletWindow();
     ShowStartupFailure();
-    return {std::nullopt, 0};
+    return Error{0, "no DirectX 7.0 or later"};
   }
-  return {MakeServices(std::move(processes), std::move(directX), std::move(auxiliaryWindow)), 0};
+  return MakeServices(std::move(processes), std::move(directX), std::move(auxiliaryWindow));
 }
 
 // Standard error when the applet was started with one; a debugger's log always.

@@ -1,6 +1,17 @@
-# Source lists, split by what they may include: the core is portable, the platform part is
-# chosen by the target operating system.
-set(QVO_CORE_SOURCES
+# Source lists, one a floor (see check_layers.cmake), ground first; each folder is one library
+# (the root CMakeLists.txt). A system's own folder (platform/linux, lcd/windows ...) joins its
+# floor's list on that system only.
+set(QVO_PLATFORM_SOURCES
+  platform/steady_time.cpp
+  platform/process_list.cpp
+)
+
+set(QVO_CLIENT_SOURCES
+  client/scan_clients.cpp
+  client/read_character.cpp
+)
+
+set(QVO_RENDER_SOURCES
   render/canvas_store.cpp
   render/drawing_state.cpp
   render/paint.cpp
@@ -13,8 +24,9 @@ set(QVO_CORE_SOURCES
   render/gauge.cpp
   render/stats_page.cpp
   render/status_page.cpp
-  client/scan_clients.cpp
-  client/read_character.cpp
+)
+
+set(QVO_LCD_SOURCES
   lcd/lcd_bitmap.cpp
   lcd/lcd_choices.cpp
   lcd/lcd_connection.cpp
@@ -27,24 +39,30 @@ set(QVO_CORE_SOURCES
   lcd/sdk/g15daemon_backend.cpp
   lcd/sdk/terminal_art.cpp
   lcd/sdk/terminal_backend.cpp
-  platform/steady_time.cpp
-  platform/process_list.cpp
+)
+
+# The web floor on every system: the address and the peer rules, which the command line and
+# the checks of a peer use. The web view itself is below (QVO_WEB_VIEW_SOURCES).
+set(QVO_WEB_SOURCES
+  web/web_address.cpp
+  web/peer_shares.cpp
+)
+# Portable, and checked as the core is (check_layers.cmake).
+set(QVO_PORTABLE_WEB_SOURCES ${QVO_WEB_SOURCES})
+
+set(QVO_APP_SOURCES
   app/app_pages.cpp
   app/client_index.cpp
   app/command_line.cpp
   app/launch_loop_host.cpp
   app/main_loop.cpp
-  web/web_address.cpp
-  web/peer_shares.cpp
   app/page_key.cpp
 )
 
 # The web view (Linux): the portable part first (no OS header, but threads, which the
 # mingw-w64 win32 thread model lacks), then the server side: libmicrohttpd (opened when asked
-# for) and libspng, and the owner of a peer's socket (which the LCD daemon's check shares:
-# the platform library links this one).
-set(QVO_WEB_SOURCES
-  app/frame_tap.cpp
+# for) and libspng. The app's tap hands it the pages.
+set(QVO_WEB_VIEW_SOURCES
   web/frame_exchange.cpp
   web/frame_event.cpp
   web/request_rules.cpp
@@ -53,13 +71,13 @@ set(QVO_WEB_SOURCES
   web/microhttpd_api.cpp
   web/web_view.cpp
   web/frame_png.cpp
-  platform/linux/random_bytes_linux.cpp
-  platform/linux/peer_owner_linux.cpp
-  platform/linux/socket_owner_linux.cpp
+)
+set(QVO_WEB_VIEW_APP_SOURCES
+  app/frame_tap.cpp
 )
 
 if(WIN32)
-  set(QVO_PLATFORM_SOURCES
+  list(APPEND QVO_PLATFORM_SOURCES
     platform/windows/applet_window.cpp
     platform/windows/clock_windows.cpp
     platform/windows/directinput_keyboard.cpp
@@ -74,6 +92,8 @@ if(WIN32)
     platform/windows/tcp_socket_windows.cpp
     platform/windows/replace_file_windows.cpp
     platform/windows/dpi_awareness.cpp
+  )
+  list(APPEND QVO_LCD_SOURCES
     lcd/windows/logitech_backend.cpp
     lcd/windows/lcd_window.cpp
     lcd/windows/lcd_window_config.cpp
@@ -86,7 +106,7 @@ if(WIN32)
   # dxguid holds the DirectX interface identifiers.
   set(QVO_PLATFORM_LIBS ws2_32 dxguid gdi32 user32)
 else()
-  set(QVO_PLATFORM_SOURCES
+  list(APPEND QVO_PLATFORM_SOURCES
     platform/linux/clock_linux.cpp
     platform/linux/group_signal_witness_linux.cpp
     platform/linux/launched_command_linux.cpp
@@ -106,6 +126,11 @@ else()
     platform/linux/tcp_socket_linux.cpp
     platform/linux/replace_file_linux.cpp
     platform/linux/platform_services_linux.cpp
+    platform/linux/random_bytes_linux.cpp
+    platform/linux/peer_owner_linux.cpp
+    platform/linux/socket_owner_linux.cpp
+  )
+  list(APPEND QVO_LCD_SOURCES
     lcd/lcd_choices_linux.cpp
   )
   set(QVO_PLATFORM_LIBS)

@@ -18,7 +18,7 @@
 #include "platform/replace_file.hpp"
 #ifdef QVO_HAS_WEB
 #include "app/frame_tap.hpp"
-#include "web/web_view.hpp"
+#include "web/applet_web_view.hpp"
 #endif
 
 namespace {
@@ -43,63 +43,61 @@ Result<std::unique_ptr<LaunchedCommand>> StartCommandIfAny(const Options& option
 }
 
 #ifdef QVO_HAS_WEB
-// The web view, when asked for: listens before the game starts, so that a port taken stops
-// the applet before anything is started, and serves once the applet is confined, from before
-// the loop until after it.
-class WebSide {
+using WebView = AppletWebView;
+#else
+// No web view in this build: main refuses --web before the applet starts.
+class WebView {
  public:
-  static size_t DescriptorsHeld(const Options& options) {
-    return options.web ? static_cast<size_t>(kMostServerDescriptors) : 0;
+  static Result<std::unique_ptr<WebView>> Open(const std::optional<WebAddress>&) {
+    return std::unique_ptr<WebView>();
   }
-  bool Open(const Options& options) {
-    if (!options.web) return true;
-    StartedView view = OpenWebView(*options.web, frames_);
-    if (!view.server) {
-      std::fprintf(stderr, "qvo-lcd: web view: %s\n", view.error.c_str());
-      return false;
-    }
-    server_ = std::move(view.server);
-    url_ = view.url;
-    return true;
-  }
-  // A failure here comes after the game started: the applet goes on without the view.
-  void Serve() {
-    if (!server_) return;
-    if (std::string error; !server_->Serve(error)) {
-      TellUser("web view: " + error);
-      server_.reset();
-      return;
-    }
-    std::printf("Web view: %s\n", url_.c_str());
-    std::fflush(stdout);
-  }
-  PageTap* Tap(CanvasStore& canvases) {
-    if (server_) tap_.emplace(canvases, frames_);
+  static size_t DescriptorsHeld(const std::optional<WebAddress>&) { return 0; }
+  Status Serve() { return {}; }
+  const std::string& Url() const { return url_; }
+
+ private:
+  std::string url_;
+};
+#endif
+
+// The loop's second display: the web view's tap, while the view serves.
+class WebTap {
+ public:
+#ifdef QVO_HAS_WEB
+  PageTap* Of(WebView* view, CanvasStore& canvases) {
+    if (FrameExchange* frames = view ? view->Frames() : nullptr) tap_.emplace(canvases, *frames);
     return tap_ ? &*tap_ : nullptr;
   }
 
  private:
-  FrameExchange frames_;
-  std::unique_ptr<WebServer> server_;
-  std::string url_;
   std::optional<FrameTap> tap_;
-};
 #else
-class WebSide {
- public:
-  static size_t DescriptorsHeld(const Options&) { return 0; }
-  bool Open(const Options&) { return true; }
-  void Serve() {}
-  PageTap* Tap(CanvasStore&) { return nullptr; }
-};
+  PageTap* Of(WebView*, CanvasStore&) { return nullptr; }
 #endif
+};
+
+// A view that cannot serve after the game started leaves the applet without it.
+void ServeWebView(std::unique_ptr<WebView>& view) {
+  if (!view) return;
+  if (const Status served = view->Serve(); !served.ok()) {
+    TellUser("web view: " + served.error().message);
+    view.reset();
+    return;
+  }
+  std::printf("Web view: %s\n", view->Url().c_str());
+  std::fflush(stdout);
+}
 
 // No thread exists before the confinement, which covers only the calling thread and the
 // threads it starts later.
 int RunApplet(const Options& options) {
   LimitPrivileges();
-  WebSide web;
-  if (!web.Open(options)) return 1;
+  Result<std::unique_ptr<WebView>> opened = WebView::Open(options.web);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "qvo-lcd: web view: %s\n", opened.error().message.c_str());
+    return opened.error().code;
+  }
+  std::unique_ptr<WebView> web = std::move(*opened);
   Result<std::unique_ptr<LaunchedCommand>> launch = StartCommandIfAny(options);
   if (!launch.ok()) {
     TellUser(launch.error().message);
@@ -110,8 +108,8 @@ int RunApplet(const Options& options) {
   if (const Status refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.ok()) {
     TellUser(refused.error().message);
   }
-  web.Serve();
-  Result<PlatformServices> started = StartPlatform(!launched, WebSide::DescriptorsHeld(options));
+  ServeWebView(web);
+  Result<PlatformServices> started = StartPlatform(!launched, WebView::DescriptorsHeld(options.web));
   if (!started.ok()) return started.error().code;
   PlatformServices& platform = *started;
   AppState state;
@@ -128,8 +126,9 @@ int RunApplet(const Options& options) {
   std::optional<LaunchLoopHost> launchHost;
   if (launched) launchHost.emplace(processHost, *launched, state.clients);
   LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
+  WebTap webTap;
   MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
-                        *platform.keyboard, host, web.Tap(graphics.Canvases())});
+                        *platform.keyboard, host, webTap.Of(web.get(), graphics.Canvases())});
   loop.Run(options.passes, options.passIntervalMs);
   return launched ? launched->ExitStatus().value_or(0) : 0;
 }

@@ -70,6 +70,7 @@ set(QVO_WEB_VIEW_SOURCES
   web/web_server.cpp
   web/microhttpd_api.cpp
   web/web_view.cpp
+  web/applet_web_view.cpp
   web/frame_png.cpp
 )
 set(QVO_WEB_VIEW_APP_SOURCES

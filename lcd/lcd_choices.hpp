@@ -9,6 +9,7 @@
 
 namespace qvo {
 
+// kWindow stays last: NamesEveryChoiceOnce counts the choices up to it.
 enum class LcdChoice { kAuto, kG15Daemon, kTerminal, kFile, kNone, kVendorDll, kWindow };
 
 // What a backend may be made from: the frame file of file:PATH, the soft-button keys of the

@@ -1,34 +1,12 @@
 #include "app/command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 
 namespace qvo {
 namespace {
-
-// The --lcd choices by name; file: takes its path after the colon.
-struct NamedLcdChoice {
-  LcdChoice choice;
-  const char* name;
-};
-constexpr NamedLcdChoice kLcdChoices[] = {
-    {LcdChoice::kAuto, "auto"},          {LcdChoice::kG15Daemon, "g15daemon"},
-    {LcdChoice::kTerminal, "terminal"},  {LcdChoice::kFile, "file:PATH"},
-    {LcdChoice::kNone, "none"},          {LcdChoice::kVendorDll, "logitech"},
-    {LcdChoice::kWindow, "window"},
-};
-
-std::optional<LcdChoice> ParseLcd(const std::string& value, Options& options) {
-  for (const NamedLcdChoice& named : kLcdChoices) {
-    if (named.choice != LcdChoice::kFile && value == named.name) return named.choice;
-  }
-  if (value.rfind("file:", 0) == 0 && value.size() > 5) {
-    options.framePath = value.substr(5);
-    return LcdChoice::kFile;
-  }
-  return std::nullopt;
-}
 
 // A whole decimal number within [lowest, highest].
 std::optional<int64_t> ParseWhole(const std::string& value, int64_t lowest, int64_t highest) {
@@ -52,9 +30,25 @@ bool TakeValue(const std::vector<std::string>& arguments, size_t& i, const std::
   return true;
 }
 
+// "  --lcd NAME         text", the text's further lines under its first.
+std::string ChoiceUsage(const LcdChoiceRow& row) {
+  constexpr size_t kTextColumn = 21;
+  const std::string indent(kTextColumn, ' ');
+  std::string line = "  --lcd " + std::string(row.name);
+  line.resize(std::max(kTextColumn, line.size() + 1), ' ');
+  std::string text;
+  std::string_view rest = row.usage;
+  for (size_t end = rest.find('\n'); ; end = rest.find('\n')) {
+    text += (text.empty() ? line : indent) + std::string(rest.substr(0, end)) + "\n";
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return text;
+}
+
 }  // namespace
 
-ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments, LcdChoiceTable choices) {
   Options options;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string value;
@@ -68,10 +62,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (arguments[i] == "--version") {
       options.version = true;
     } else if (TakeValue(arguments, i, "--lcd", value)) {
-      if (value.empty()) return {std::nullopt, "--lcd needs a backend: auto, g15daemon, terminal, file:PATH, none, logitech or window"};
-      const auto choice = ParseLcd(value, options);
-      if (!choice) return {std::nullopt, "unknown LCD backend '" + value + "'"};
-      options.lcd = *choice;
+      if (value.empty()) return {std::nullopt, "--lcd needs a backend: " + LcdChoiceNames(choices)};
+      const LcdChoiceRow* row = FindLcdChoice(choices, value, options.framePath);
+      if (!row) return {std::nullopt, "unknown LCD backend '" + value + "'"};
+      options.lcd = row->choice;
     } else if (TakeValue(arguments, i, "--passes", value)) {
       options.passes = ParseWhole(value, 1, INT64_MAX);
       if (!options.passes) return {std::nullopt, "--passes needs a whole number of at least 1, not '" + value + "'"};
@@ -92,27 +86,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   return {options, {}};
 }
 
-std::string LcdChoiceName(LcdChoice choice) {
-  for (const NamedLcdChoice& named : kLcdChoices) {
-    if (named.choice == choice) return named.name;
-  }
-  return "?";
+std::optional<std::string> UnavailableLcdChoice(const Options& options, LcdChoiceTable choices) {
+  const LcdChoiceRow& row = RowOf(choices, options.lcd);
+  if (row.Available()) return std::nullopt;
+  return "--lcd " + std::string(row.name) + " is not available on this operating system";
 }
 
-std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [--lcd BACKEND] [--web [ADDR:]PORT] [--passes N]\n"
-         "       [--interval-ms MS] [--help] [--version] [-- COMMAND [ARGS...]]\n"
-         "Shows the running game client's character on a G15 keyboard LCD.\n"
-         "  --lcd auto         the LCD manager when it answers, else the terminal preview when\n"
-         "                     standard output is a terminal, else keep looking for the\n"
-         "                     LCD manager every pass (default; on Windows: the vendor's\n"
-         "                     LCD software, else g15daemon, else the window)\n"
-         "  --lcd g15daemon    the g15daemon LCD manager on 127.0.0.1:15550\n"
-         "  --lcd logitech     the vendor's LCD software (Windows)\n"
-         "  --lcd window       the LCD in a window, keys 1-4: soft buttons, Esc: quit (Windows)\n"
-         "  --lcd terminal     a live preview in this terminal (keys 1-4: soft buttons, Esc: quit)\n"
-         "  --lcd file:PATH    each frame replaces PATH, a 160x43 PGM image\n"
-         "  --lcd none         no display\n"
+std::string UsageText(const std::string& program, LcdChoiceTable choices) {
+  std::string text = "Usage: " + program + " [--lcd BACKEND] [--web [ADDR:]PORT] [--passes N]\n"
+                     "       [--interval-ms MS] [--help] [--version] [-- COMMAND [ARGS...]]\n"
+                     "Shows the running game client's character on a G15 keyboard LCD.\n";
+  for (const LcdChoiceRow& row : choices) {
+    if (row.Available()) text += ChoiceUsage(row);
+  }
+  return text +
          "  --web [ADDR:]PORT  also show the LCD in a browser at http://ADDR:PORT/ (default\n"
          "                     address 127.0.0.1; any other address asks for a printed token)\n"
          "  --passes N         end after N passes of the main loop (default: run until stopped)\n"

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "lcd/lcd_choices.hpp"
 #include "web/web_address.hpp"
 
 namespace qvo {
-
-enum class LcdChoice { kAuto, kG15Daemon, kTerminal, kFile, kNone, kVendorDll, kWindow };
 
 struct Options {
   LcdChoice lcd = LcdChoice::kAuto;
@@ -26,11 +25,14 @@ struct ParseResult {
   std::string error;  // one line, when options is empty
 };
 
-ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+// The --lcd names come from the table of the system at hand (SystemLcdChoices).
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments, LcdChoiceTable choices);
 
-// The --lcd value that names the choice ("file:PATH" for a frame file).
-std::string LcdChoiceName(LcdChoice choice);
+// Why the chosen backend cannot run here: a choice of another operating system. Checked
+// after --help and --version, which answer whatever the choice.
+std::optional<std::string> UnavailableLcdChoice(const Options& options, LcdChoiceTable choices);
 
-std::string UsageText(const std::string& program);
+// The help, with the --lcd choices this system offers.
+std::string UsageText(const std::string& program, LcdChoiceTable choices);
 
 }  // namespace qvo

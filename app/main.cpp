@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/app_pages.hpp"
-#include "app/backend_factory.hpp"
 #include "app/command_line.hpp"
 #include "app/launch_loop_host.hpp"
 #include "app/main_loop.hpp"
@@ -19,7 +18,7 @@
 #include "platform/replace_file.hpp"
 #ifdef QVO_HAS_WEB
 #include "app/frame_tap.hpp"
-#include "web/web_view.hpp"
+#include "web/applet_web_view.hpp"
 #endif
 
 namespace {
@@ -34,107 +33,109 @@ class ProcessLoopHost final : public LoopHost {
 };
 
 // The game's command, started before the system-call filter that would refuse it; without
-// one, stop signals end the loop.
-LaunchResult StartCommandIfAny(const Options& options) {
+// one (nothing started), stop signals end the loop.
+Result<std::unique_ptr<LaunchedCommand>> StartCommandIfAny(const Options& options) {
   if (options.command.empty()) {
     InstallStopHandlers();
-    return {};
+    return std::unique_ptr<LaunchedCommand>();
   }
-  LaunchResult started = LaunchCommand(options.command);
-  if (!started.command) TellUser(started.error);
-  return started;
+  return LaunchCommand(options.command);
 }
 
 #ifdef QVO_HAS_WEB
-// The web view, when asked for: listens before the game starts, so that a port taken stops
-// the applet before anything is started, and serves once the applet is confined, from before
-// the loop until after it.
-class WebSide {
+using WebView = AppletWebView;
+#else
+// No web view in this build: main refuses --web before the applet starts.
+class WebView {
  public:
-  static size_t DescriptorsHeld(const Options& options) {
-    return options.web ? static_cast<size_t>(kMostServerDescriptors) : 0;
+  static Result<std::unique_ptr<WebView>> Open(const std::optional<WebAddress>&) {
+    return std::unique_ptr<WebView>();
   }
-  bool Open(const Options& options) {
-    if (!options.web) return true;
-    StartedView view = OpenWebView(*options.web, frames_);
-    if (!view.server) {
-      std::fprintf(stderr, "qvo-lcd: web view: %s\n", view.error.c_str());
-      return false;
-    }
-    server_ = std::move(view.server);
-    url_ = view.url;
-    return true;
-  }
-  // A failure here comes after the game started: the applet goes on without the view.
-  void Serve() {
-    if (!server_) return;
-    if (std::string error; !server_->Serve(error)) {
-      TellUser("web view: " + error);
-      server_.reset();
-      return;
-    }
-    std::printf("Web view: %s\n", url_.c_str());
-    std::fflush(stdout);
-  }
-  PageTap* Tap() {
-    if (server_) tap_.emplace(frames_);
+  static size_t DescriptorsHeld(const std::optional<WebAddress>&) { return 0; }
+  Status Serve() { return {}; }
+  const std::string& Url() const { return url_; }
+
+ private:
+  std::string url_;
+};
+#endif
+
+// The loop's second display: the web view's tap, while the view serves.
+class WebTap {
+ public:
+#ifdef QVO_HAS_WEB
+  PageTap* Of(WebView* view) {
+    if (FrameExchange* frames = view ? view->Frames() : nullptr) tap_.emplace(*frames);
     return tap_ ? &*tap_ : nullptr;
   }
 
  private:
-  FrameExchange frames_;
-  std::unique_ptr<WebServer> server_;
-  std::string url_;
   std::optional<FrameTap> tap_;
-};
 #else
-class WebSide {
- public:
-  static size_t DescriptorsHeld(const Options&) { return 0; }
-  bool Open(const Options&) { return true; }
-  void Serve() {}
-  PageTap* Tap() { return nullptr; }
-};
+  PageTap* Of(WebView*) { return nullptr; }
 #endif
+};
+
+// A view that cannot serve after the game started leaves the applet without it.
+void ServeWebView(std::unique_ptr<WebView>& view) {
+  if (!view) return;
+  if (const Status served = view->Serve(); !served.ok()) {
+    TellUser("web view: " + served.error().message);
+    view.reset();
+    return;
+  }
+  std::printf("Web view: %s\n", view->Url().c_str());
+  std::fflush(stdout);
+}
 
 // No thread exists before the confinement, which covers only the calling thread and the
 // threads it starts later.
 int RunApplet(const Options& options) {
   LimitPrivileges();
-  WebSide web;
-  if (!web.Open(options)) return 1;
-  LaunchResult launch = StartCommandIfAny(options);
-  if (launch.exitCode) return launch.exitCode;
-  const std::unique_ptr<LaunchedCommand> launched = std::move(launch.command);
-  const bool writesFrameFile = options.lcd == LcdChoice::kFile;
-  if (const std::string refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.empty()) {
-    TellUser(refused);
+  Result<std::unique_ptr<WebView>> opened = WebView::Open(options.web);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "qvo-lcd: web view: %s\n", opened.error().message.c_str());
+    return opened.error().code;
   }
-  web.Serve();
-  PlatformStart started =
-      StartPlatform(kClientExecutable, !launched, WebSide::DescriptorsHeld(options));
-  if (!started.services) return started.exitCode;
-  PlatformServices& platform = *started.services;
+  std::unique_ptr<WebView> web = std::move(*opened);
+  Result<std::unique_ptr<LaunchedCommand>> launch = StartCommandIfAny(options);
+  if (!launch.ok()) {
+    TellUser(launch.error().message);
+    return launch.error().code;
+  }
+  const std::unique_ptr<LaunchedCommand> launched = std::move(*launch);
+  const bool writesFrameFile = options.lcd == LcdChoice::kFile;
+  if (const Status refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.ok()) {
+    TellUser(refused.error().message);
+  }
+  ServeWebView(web);
+  Result<PlatformServices> started = StartPlatform(!launched, WebView::DescriptorsHeld(options.web));
+  if (!started.ok()) return started.error().code;
+  PlatformServices& platform = *started;
   AppState state;
   Graphics graphics;
   const SystemClock clock;
   AppPages pages(graphics);
-  const auto backend = MakeLcdBackend(options, platform.softButtonKeys);
+  const auto backend = RowOf(SystemLcdChoices(), options.lcd)
+                           .make({options.framePath, platform.softButtonKeys});
   LcdSdkFront sdk(*backend);
   LcdConnection lcd(sdk, LcdAppName(state.appVersion));
-  ClientScanner scanner(*platform.processes);
+  ClientScanner scanner(*platform.processes, *platform.memory,
+                        [](int32_t pid) { TellUser(UnreadableClientAdvice(pid)); });
   ProcessLoopHost processHost;
   std::optional<LaunchLoopHost> launchHost;
   if (launched) launchHost.emplace(processHost, *launched, state.clients);
   LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
+  WebTap webTap;
   MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
-                        *platform.keyboard, host, web.Tap()});
+                        *platform.keyboard, host, webTap.Of(web.get())});
   loop.Run(options.passes, options.passIntervalMs);
   return launched ? launched->ExitStatus().value_or(0) : 0;
 }
 
 int RefuseUsage(const std::string& program, const std::string& error) {
-  std::fprintf(stderr, "qvo-lcd: %s\n%s", error.c_str(), UsageText(program).c_str());
+  std::fprintf(stderr, "qvo-lcd: %s\n%s", error.c_str(),
+               UsageText(program, SystemLcdChoices()).c_str());
   return 2;
 }
 
@@ -142,20 +143,21 @@ int RefuseUsage(const std::string& program, const std::string& error) {
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 ? argv[0] : "qvo-lcd";
-  const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const LcdChoiceTable choices = SystemLcdChoices();
+  const ParseResult parsed =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), choices);
   if (!parsed.options) return RefuseUsage(program, parsed.error);
   const Options& options = *parsed.options;
   if (options.help) {
-    std::fputs(UsageText(program).c_str(), stdout);
+    std::fputs(UsageText(program, choices).c_str(), stdout);
     return 0;
   }
   if (options.version) {
     std::puts("qvo-lcd " QVO_VERSION);
     return 0;
   }
-  if (!ServesLcdChoice(options.lcd)) {
-    return RefuseUsage(program, "--lcd " + LcdChoiceName(options.lcd) +
-                                    " is not available on this operating system");
+  if (const auto unavailable = UnavailableLcdChoice(options, choices)) {
+    return RefuseUsage(program, *unavailable);
   }
   if (options.lcd == LcdChoice::kFile && IsFolder(options.framePath)) {
     std::fprintf(stderr, "qvo-lcd: --lcd file:%s names a folder; give the path of a file to "

@@ -16,6 +16,7 @@
 #include "app/main_loop.hpp"
 #include "lcd/sdk/file_backend.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
+#include "platform/linux/open_file_limit_linux.hpp"
 #include "platform/linux/process_list_linux.hpp"
 #include "platform/linux/process_memory_linux.hpp"
 
@@ -111,9 +112,9 @@ void BM_WholePass(benchmark::State& state) {
   FileBackend backend("/tmp/qvo-bench-frame.pgm");
   LcdSdkFront sdk(backend);
   LcdConnection lcd(sdk, LcdAppName(appState.appVersion));
-  LinuxProcessList processes("qvo_client.exe");
-  ClientScanner scanner(processes);
+  LinuxProcessList processes(RaiseOpenFileLimit(0));
   LinuxProcessMemory memory;
+  ClientScanner scanner(processes, memory);
   NoKeys keyboard;
   NoWaits host;
   MainLoop loop(appState, {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard,

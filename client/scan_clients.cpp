@@ -1,22 +1,37 @@
 #include "client/scan_clients.hpp"
 
+#include <algorithm>
+
 #include "client/client_layout.hpp"
 
 namespace qvo {
 
-// Every listed process is examined: a busy machine lists far more than a few hundred.
 int32_t ClientScanner::ScanClients(ClientTable& clients) {
-  processes_.EnumerateProcesses(ids_);
+  processes_.ListProcessesNamed(kClientExecutable, ids_);
+  std::erase_if(toldUnreadable_, [&](int32_t pid) {
+    return std::find(ids_.begin(), ids_.end(), pid) == ids_.end();
+  });
   int32_t count = 0;
   for (const int32_t pid : ids_) {
     if (count == kMaxClients) break;
-    if (processes_.ProcessName(pid) == kClientExecutable) {
-      ++count;
-      clients.clientPids[static_cast<size_t>(count)] = pid;
-    }
+    if (!Readable(pid)) continue;
+    ++count;
+    clients.clientPids[static_cast<size_t>(count)] = pid;
   }
   clients.clientCount = count;
   return count;
+}
+
+// The same cheap probe the reader makes when it opens a client; a process that has ended
+// since the listing is no access problem.
+bool ClientScanner::Readable(int32_t pid) {
+  const MemoryError error = memory_.Open(pid);
+  memory_.Close();
+  if (error == MemoryError::kNone) return true;
+  if (error == MemoryError::kAccessDenied && toldUnreadable_.insert(pid).second && tellUnreadable_) {
+    tellUnreadable_(pid);
+  }
+  return false;
 }
 
 }  // namespace qvo

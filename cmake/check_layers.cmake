@@ -1,72 +1,172 @@
-# Checks the includes against the layers, run as a test:
-#   cmake -DSOURCE_DIR=... -DCORE_SOURCES="a.cpp;b.cpp" -P check_layers.cmake
-# The core (its sources and every header beside them) includes only C++ standard headers and
-# the project's own, never a file of platform/linux or platform/windows. Nothing in platform/
-# includes the client or the app, and above it every floor includes only its own and the
-# floors below it. The displays (lcd/, web/) take finished frames: they include nothing of the
-# client, the drawing library or the pages.
-file(GLOB core_headers RELATIVE ${SOURCE_DIR}
-  ${SOURCE_DIR}/app/*.hpp ${SOURCE_DIR}/client/*.hpp ${SOURCE_DIR}/lcd/*.hpp
-  ${SOURCE_DIR}/lcd/sdk/*.hpp ${SOURCE_DIR}/pages/*.hpp ${SOURCE_DIR}/platform/*.hpp
-  ${SOURCE_DIR}/render/*.hpp)
-file(GLOB_RECURSE platform_files RELATIVE ${SOURCE_DIR}
-  ${SOURCE_DIR}/platform/*.hpp ${SOURCE_DIR}/platform/*.cpp)
-
-# The floors above platform/, ground first.
-set(floors client render pages lcd web app)
+# Checks the includes against the floors, run as a test:
+#   cmake -DSOURCE_DIR=... [-DCORE_SOURCES="a.cpp;b.cpp"] -P check_layers.cmake
+#
+# The floors, ground first: a file includes only files of its own floor and the floors below.
+# A folder named linux or windows holds one system's code: only a file of that same system
+# includes it. The core (the core floors' folders, without their system folders, and any
+# other file CORE_SOURCES names) includes only C++ standard headers and the project's own.
+# The displays (lcd/, web/) include nothing of the client, the drawing library or the pages.
+# No files include each other in a circle.
+cmake_minimum_required(VERSION 3.25)
+set(floors platform client render pages lcd web app)
+set(core_folders platform client render pages lcd lcd/sdk app)
+# The entry point is the one file of app/ that may start what the system offers.
+set(not_core app/main.cpp)
 
 set(faults "")
+set(edges "")  # "from>to" for every include of a project file that exists
 
-# Appends "file:line: text" for each include line of the file that matches the pattern.
-function(find_includes file pattern why)
+function(floor_of path out)
+  string(REGEX MATCH "^[^/]+" top "${path}")
+  list(FIND floors "${top}" rank)
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# The system a path belongs to ("linux", "windows"), empty when portable.
+function(system_of path out)
+  if(path MATCHES "(^|/)(linux|windows)/")
+    set(${out} ${CMAKE_MATCH_2} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(is_core file out)
+  get_filename_component(folder ${file} DIRECTORY)
+  list(FIND core_folders "${folder}" at)
+  list(FIND CORE_SOURCES "${file}" listed)
+  list(FIND not_core "${file}" excluded)
+  if((at GREATER -1 OR listed GREATER -1) AND excluded EQUAL -1)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(check_file file)
+  floor_of(${file} rank)
+  system_of(${file} system)
+  is_core(${file} core)
   file(STRINGS ${SOURCE_DIR}/${file} lines)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*(.*)$")
-      set(target "${CMAKE_MATCH_1}")
-      if(target MATCHES "${pattern}")
-        list(APPEND faults "${file}:${number}: ${target} (${why})")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"]")
+      continue()
+    endif()
+    set(kind "${CMAKE_MATCH_1}")
+    set(target "${CMAKE_MATCH_2}")
+    set(at "${file}:${number}: ${kind}${target}")
+    if(kind STREQUAL "<")
+      # A standard header is <name> without a dot or a slash; anything else in angle
+      # brackets (unistd.h, sys/..., windows.h) belongs to a system or a library.
+      if(core AND target MATCHES "[./]")
+        list(APPEND faults "${at} (core includes the OS)")
       endif()
+      continue()
+    endif()
+    floor_of(${target} target_rank)
+    system_of(${target} target_system)
+    if(target_rank EQUAL -1)
+      list(APPEND faults "${at} (not on any floor)")
+    elseif(target_rank GREATER rank)
+      list(GET floors ${rank} here)
+      list(GET floors ${target_rank} there)
+      list(APPEND faults "${at} (${here}/ includes ${there}/, a floor above it)")
+    endif()
+    # The displays take finished frames: nothing of the client, the drawing or the pages.
+    if(file MATCHES "^(lcd|web)/" AND target MATCHES "^(client|render|pages)/")
+      list(APPEND faults "${at} (a display includes what it shows)")
+    endif()
+    if(target_system AND NOT target_system STREQUAL system)
+      if(core)
+        list(APPEND faults "${at} (core includes the OS)")
+      else()
+        list(APPEND faults "${at} (only ${target_system} code includes ${target_system}/)")
+      endif()
+    endif()
+    if(EXISTS ${SOURCE_DIR}/${target})
+      list(APPEND edges "${file}>${target}")
     endif()
   endforeach()
   set(faults "${faults}" PARENT_SCOPE)
+  set(edges "${edges}" PARENT_SCOPE)
 endfunction()
 
-set(checked 0)
-foreach(file IN LISTS CORE_SOURCES core_headers)
-  # A standard header is <name> without a dot or a slash; anything else in angle brackets
-  # (unistd.h, sys/..., windows.h) belongs to an operating system or a library.
-  find_includes(${file} "^<.*[./].*>|^\"platform/(linux|windows)/" "core includes the OS")
-  math(EXPR checked "${checked} + 1")
-endforeach()
-foreach(file IN LISTS platform_files)
-  find_includes(${file} "^\"(client|app)/" "platform includes the client or the app")
-endforeach()
-set(above "${floors}")
+set(files "")
 foreach(floor IN LISTS floors)
-  list(REMOVE_AT above 0)
-  if(NOT above)
-    break()
-  endif()
-  list(JOIN above "|" upper)
   file(GLOB_RECURSE floor_files RELATIVE ${SOURCE_DIR}
-    ${SOURCE_DIR}/${floor}/*.hpp ${SOURCE_DIR}/${floor}/*.cpp)
-  foreach(file IN LISTS floor_files)
-    find_includes(${file} "^\"(${upper})/" "${floor}/ includes a floor above it")
-  endforeach()
+    ${SOURCE_DIR}/${floor}/*.hpp ${SOURCE_DIR}/${floor}/*.cpp ${SOURCE_DIR}/${floor}/*.h
+    ${SOURCE_DIR}/${floor}/*.c)
+  list(APPEND files ${floor_files})
 endforeach()
-file(GLOB_RECURSE display_files RELATIVE ${SOURCE_DIR}
-  ${SOURCE_DIR}/lcd/*.hpp ${SOURCE_DIR}/lcd/*.cpp ${SOURCE_DIR}/web/*.hpp ${SOURCE_DIR}/web/*.cpp)
-foreach(file IN LISTS display_files)
-  find_includes(${file} "^\"(client|render|pages)/" "a display includes what it shows")
+if(NOT files)
+  message(FATAL_ERROR "no sources under ${SOURCE_DIR}")
+endif()
+set(core_count 0)
+foreach(file IN LISTS files)
+  check_file(${file})
+  is_core(${file} core)
+  if(core)
+    math(EXPR core_count "${core_count} + 1")
+  endif()
 endforeach()
 
-if(checked EQUAL 0)
-  message(FATAL_ERROR "no core sources given")
+# Circles: files that include nothing left are taken away until none is; what stays includes
+# itself through the others, or leads into such a circle. Those that lead in are then taken
+# away from the other end, leaving the circles' files.
+function(strip_ends edges_in end_of out)
+  set(left "${edges_in}")
+  while(TRUE)
+    set(from_set "")
+    set(to_set "")
+    foreach(edge IN LISTS left)
+      string(REPLACE ">" ";" pair "${edge}")
+      list(GET pair 0 from)
+      list(GET pair 1 to)
+      list(APPEND from_set "${from}")
+      list(APPEND to_set "${to}")
+    endforeach()
+    set(kept "")
+    foreach(edge IN LISTS left)
+      string(REPLACE ">" ";" pair "${edge}")
+      list(GET pair ${end_of} node)
+      if(end_of EQUAL 1)
+        list(FIND from_set "${node}" found)  # does what it includes include anything?
+      else()
+        list(FIND to_set "${node}" found)  # is what includes it included by anything?
+      endif()
+      if(found GREATER -1)
+        list(APPEND kept "${edge}")
+      endif()
+    endforeach()
+    list(LENGTH left before)
+    list(LENGTH kept after)
+    set(left "${kept}")
+    if(before EQUAL after)
+      break()
+    endif()
+  endwhile()
+  set(${out} "${left}" PARENT_SCOPE)
+endfunction()
+strip_ends("${edges}" 1 towards_circles)
+strip_ends("${towards_circles}" 0 circles)
+if(circles)
+  set(members "")
+  foreach(edge IN LISTS circles)
+    string(REPLACE ">" " includes " text "${edge}")
+    list(APPEND members "${text}")
+  endforeach()
+  list(JOIN members "\n  " text)
+  list(APPEND faults "files include each other in a circle:\n  ${text}")
 endif()
+
+# One fault a line, unwrapped, so that a file's name can be searched for.
 if(faults)
   list(JOIN faults "\n" report)
-  message(FATAL_ERROR "includes against the layers:\n${report}")
+  list(LENGTH faults count)
+  message("includes against the floors:\n${report}")
+  message(FATAL_ERROR "${count} includes against the floors")
 endif()
-message(STATUS "${checked} core files include no OS header")
+list(LENGTH files count)
+message(STATUS "${count} files include only their floors and those below; ${core_count} core files include no OS header")

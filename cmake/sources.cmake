@@ -1,6 +1,18 @@
-# Source lists, split by what they may include: the core is portable, the platform part is
-# chosen by the target operating system.
-set(QVO_CORE_SOURCES
+# Source lists, one a floor (see check_layers.cmake), ground first; each folder is one library
+# (the root CMakeLists.txt). A system's own folder (platform/linux, lcd/windows ...) joins its
+# floor's list on that system only.
+set(QVO_PLATFORM_SOURCES
+  platform/steady_time.cpp
+  platform/process_list.cpp
+)
+
+set(QVO_CLIENT_SOURCES
+  client/level_table.cpp
+  client/scan_clients.cpp
+  client/read_character.cpp
+)
+
+set(QVO_RENDER_SOURCES
   render/canvas_store.cpp
   render/drawing_state.cpp
   render/paint.cpp
@@ -10,13 +22,17 @@ set(QVO_CORE_SOURCES
   render/draw_text.cpp
   render/font.cpp
   render/font_data_tiny5.cpp
+)
+
+set(QVO_PAGES_SOURCES
   pages/gauge.cpp
   pages/stats_page.cpp
   pages/status_page.cpp
   pages/page_inputs.cpp
-  client/level_table.cpp
-  client/scan_clients.cpp
-  client/read_character.cpp
+)
+
+set(QVO_LCD_SOURCES
+  lcd/lcd_choices.cpp
   lcd/lcd_connection.cpp
   lcd/sdk/lcd_sdk_front.cpp
   lcd/sdk/file_backend.cpp
@@ -27,23 +43,30 @@ set(QVO_CORE_SOURCES
   lcd/sdk/g15daemon_backend.cpp
   lcd/sdk/terminal_art.cpp
   lcd/sdk/terminal_backend.cpp
-  platform/steady_time.cpp
+)
+
+# The web floor on every system: the address and the peer rules, which the command line and
+# the checks of a peer use. The web view itself is below (QVO_WEB_VIEW_SOURCES).
+set(QVO_WEB_SOURCES
+  web/web_address.cpp
+  web/peer_shares.cpp
+)
+# Portable, and checked as the core is (check_layers.cmake).
+set(QVO_PORTABLE_WEB_SOURCES ${QVO_WEB_SOURCES})
+
+set(QVO_APP_SOURCES
   app/app_pages.cpp
   app/lcd_frame.cpp
   app/client_index.cpp
   app/command_line.cpp
   app/launch_loop_host.cpp
   app/main_loop.cpp
-  web/web_address.cpp
-  web/peer_shares.cpp
 )
 
 # The web view (Linux): the portable part first (no OS header, but threads, which the
 # mingw-w64 win32 thread model lacks), then the server side: libmicrohttpd (opened when asked
-# for) and libspng, and the owner of a peer's socket (which the LCD daemon's check shares:
-# the platform library links this one).
-set(QVO_WEB_SOURCES
-  app/frame_tap.cpp
+# for) and libspng. The app's tap hands it the pages.
+set(QVO_WEB_VIEW_SOURCES
   web/frame_exchange.cpp
   web/frame_event.cpp
   web/request_rules.cpp
@@ -51,14 +74,15 @@ set(QVO_WEB_SOURCES
   web/web_server.cpp
   web/microhttpd_api.cpp
   web/web_view.cpp
+  web/applet_web_view.cpp
   web/frame_png.cpp
-  platform/linux/random_bytes_linux.cpp
-  platform/linux/peer_owner_linux.cpp
-  platform/linux/socket_owner_linux.cpp
+)
+set(QVO_WEB_VIEW_APP_SOURCES
+  app/frame_tap.cpp
 )
 
 if(WIN32)
-  set(QVO_PLATFORM_SOURCES
+  list(APPEND QVO_PLATFORM_SOURCES
     platform/windows/applet_window.cpp
     platform/windows/clock_windows.cpp
     platform/windows/directinput_keyboard.cpp
@@ -72,20 +96,22 @@ if(WIN32)
     platform/windows/process_memory_windows.cpp
     platform/windows/tcp_socket_windows.cpp
     platform/windows/replace_file_windows.cpp
-    platform/windows/logitech_backend.cpp
     platform/windows/dpi_awareness.cpp
-    platform/windows/lcd_window.cpp
-    platform/windows/lcd_window_config.cpp
-    platform/windows/lcd_window_paint.cpp
-    platform/windows/lcd_window_view.cpp
-    platform/windows/window_backend.cpp
-    app/backend_factory_windows.cpp
+  )
+  list(APPEND QVO_LCD_SOURCES
+    lcd/windows/logitech_backend.cpp
+    lcd/windows/lcd_window.cpp
+    lcd/windows/lcd_window_config.cpp
+    lcd/windows/lcd_window_paint.cpp
+    lcd/windows/lcd_window_view.cpp
+    lcd/windows/window_backend.cpp
+    lcd/windows/lcd_choices_windows.cpp
   )
   # psapi.dll, DINPUT.DLL, DDRAW.DLL and the vendor's LCD DLL are loaded at run time;
   # dxguid holds the DirectX interface identifiers.
   set(QVO_PLATFORM_LIBS ws2_32 dxguid gdi32 user32)
 else()
-  set(QVO_PLATFORM_SOURCES
+  list(APPEND QVO_PLATFORM_SOURCES
     platform/linux/clock_linux.cpp
     platform/linux/group_signal_witness_linux.cpp
     platform/linux/launched_command_linux.cpp
@@ -97,6 +123,7 @@ else()
     platform/linux/process_control_linux.cpp
     platform/linux/ptrace_capability_linux.cpp
     platform/linux/syscall_filter_linux.cpp
+    platform/linux/open_file_limit_linux.cpp
     platform/linux/process_list_linux.cpp
     platform/linux/process_memory_linux.cpp
     platform/linux/terminal_keys_linux.cpp
@@ -104,7 +131,12 @@ else()
     platform/linux/tcp_socket_linux.cpp
     platform/linux/replace_file_linux.cpp
     platform/linux/platform_services_linux.cpp
-    app/backend_factory_linux.cpp
+    platform/linux/random_bytes_linux.cpp
+    platform/linux/peer_owner_linux.cpp
+    platform/linux/socket_owner_linux.cpp
+  )
+  list(APPEND QVO_LCD_SOURCES
+    lcd/lcd_choices_linux.cpp
   )
   set(QVO_PLATFORM_LIBS)
 endif()

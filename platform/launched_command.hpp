@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.hpp"
+
 namespace qvo {
 
 // The game's command, started by the applet as its child so that the applet is an ancestor of
@@ -24,16 +26,11 @@ class LaunchedCommand {
   virtual bool StartedProcess(int32_t pid) = 0;
 };
 
-struct LaunchResult {
-  std::unique_ptr<LaunchedCommand> command;  // empty when it could not be started
-  int exitCode = 0;                          // then: 127 not found, 126 not executable
-  std::string error;                         // then: one line for the user
-};
-
 // Starts command (searched in PATH) with the applet's standard streams and the environment
 // the applet was started with. From then on SIGINT, SIGTERM and SIGHUP no longer stop the
 // applet at once: they go on to the command. Those the applet's parent left ignored stay
-// ignored, for both.
-LaunchResult LaunchCommand(const std::vector<std::string>& command);
+// ignored, for both. A failure's code is the exit code to end with: 127 not found, 126 not
+// executable (2 where the system cannot start one).
+Result<std::unique_ptr<LaunchedCommand>> LaunchCommand(const std::vector<std::string>& command);
 
 }  // namespace qvo

@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include "platform/result.hpp"
 
 namespace qvo {
 
@@ -12,7 +12,7 @@ void LimitPrivileges();
 // file may be opened for writing but new ones it creates, and those only when it
 // writesFrameFile. Run as root, the applet keeps no capability but the one that reads
 // clients. Called once the command, if any, has been started (the command inherits none of
-// it), and before any thread starts. Empty, or why it failed.
-std::string RefuseWritesToOtherProcesses(bool writesFrameFile);
+// it), and before any thread starts. A failure's code is the system's error number.
+Status RefuseWritesToOtherProcesses(bool writesFrameFile);
 
 }  // namespace qvo

@@ -19,6 +19,7 @@
 #include "client/client_layout.hpp"
 #include "client/scan_clients.hpp"
 #include "platform/windows/process_list_windows.hpp"
+#include "platform/windows/process_memory_windows.hpp"
 
 #include <tlhelp32.h>
 
@@ -162,9 +163,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qvo_scan_bench.exe [--scans N] [--repetitions R] [--list]\n");
     return 2;
   }
-  WindowsProcessList plainList{std::string(kClientExecutable)};
-  WindowsProcessList appletList{std::string(kClientExecutable)};
-  ClientScanner scanner(appletList);
+  WindowsProcessList plainList;
+  WindowsProcessList appletList;
+  WindowsProcessMemory memory;
+  ClientScanner scanner(appletList, memory);
   if (options.list) ListProcesses(plainList);
   Pids ids;
   std::vector<Kind> kinds(4);

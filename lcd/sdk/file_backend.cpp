@@ -17,9 +17,12 @@ std::string FrameAsPgm(const LcdBitmap& bitmap) {
 // An unchanged frame is told by its LCD bytes, before any formatting.
 uint32_t FileBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
   if (lastWritten_ && lastWritten_->pixels == bitmap.pixels) return 0;
-  const std::string failure = replace_(path_, FrameAsPgm(bitmap));
-  if (!failure.empty()) {
-    if (!failing_) Tell("cannot write the LCD frame to " + path_ + ": " + failure + "; trying again every pass");
+  const Status written = replace_(path_, FrameAsPgm(bitmap));
+  if (!written.ok()) {
+    if (!failing_) {
+      Tell("cannot write the LCD frame to " + path_ + ": " + written.error().message +
+           "; trying again every pass");
+    }
     failing_ = true;
     return kWriteFault;
   }

@@ -16,7 +16,7 @@ namespace qvo {
 // more when writing works again.
 class FileBackend final : public LcdBackend {
  public:
-  using FileReplacer = std::function<std::string(const std::string& path, std::string_view bytes)>;
+  using FileReplacer = std::function<Status(const std::string& path, std::string_view bytes)>;
   using Teller = std::function<void(const std::string&)>;
 
   explicit FileBackend(std::string path, Teller tellUser = {},

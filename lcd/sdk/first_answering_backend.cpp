@@ -12,7 +12,7 @@ std::optional<size_t> FirstAnsweringBackend::StartFrom(size_t first) {
 }
 
 uint32_t FirstAnsweringBackend::Start() {
-  if (lastFailure_ && now_() - *lastFailure_ < kRetryGapMs) return kLcdServerUnavailable;
+  if (lastFailure_ && now_() - *lastFailure_ < retryGapMs_) return kLcdServerUnavailable;
   started_ = StartFrom(0);
   if (Active()) return kLcdSuccess;
   lastFailure_ = now_();

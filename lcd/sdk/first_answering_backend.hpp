@@ -12,14 +12,16 @@ namespace qvo {
 
 // Offers the applet's screen to each LCD manager in turn; the first that opens it keeps it
 // until the connection is dropped. When none answers, asking again waits a few seconds, so
-// that managers that are not there do not slow the passes down.
+// that managers that are not there do not slow the passes down; a caller whose managers are
+// cheap to ask (a local port) may give a shorter wait.
 class FirstAnsweringBackend final : public LcdBackend {
  public:
   static constexpr int64_t kRetryGapMs = 5000;
 
   explicit FirstAnsweringBackend(std::vector<std::unique_ptr<LcdBackend>> candidates,
-                                 std::function<int64_t()> now = SteadyMilliseconds)
-      : candidates_(std::move(candidates)), now_(std::move(now)) {}
+                                 std::function<int64_t()> now = SteadyMilliseconds,
+                                 int64_t retryGapMs = kRetryGapMs)
+      : candidates_(std::move(candidates)), now_(std::move(now)), retryGapMs_(retryGapMs) {}
 
   uint32_t Start() override;
   void Stop() override;
@@ -35,6 +37,7 @@ class FirstAnsweringBackend final : public LcdBackend {
 
   std::vector<std::unique_ptr<LcdBackend>> candidates_;
   std::function<int64_t()> now_;
+  int64_t retryGapMs_;
   std::optional<size_t> started_;
   std::optional<int64_t> lastFailure_;
 };

@@ -15,7 +15,6 @@ constexpr char kHello[] = "G15 daemon HELLO";
 constexpr size_t kHelloBytes = sizeof kHello - 1;
 constexpr char kPixelBufferScreen[] = "GBUF";
 constexpr int kDaemonL2Bit = 23;
-constexpr uint32_t kNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
 
 }  // namespace
 
@@ -31,7 +30,7 @@ void G15DaemonBackend::Stop() { Drop(); }
 
 uint32_t G15DaemonBackend::OpenScreen(std::string_view) {
   screenOpen_ = true;
-  return EnsureConnected() ? kLcdSuccess : kNotConnected;
+  return EnsureConnected() ? kLcdSuccess : kLcdNotConnected;
 }
 
 void G15DaemonBackend::CloseScreen() {
@@ -40,19 +39,19 @@ void G15DaemonBackend::CloseScreen() {
 }
 
 uint32_t G15DaemonBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
-  if (!EnsureConnected()) return kNotConnected;
+  if (!EnsureConnected()) return kLcdNotConnected;
   std::array<unsigned char, kLcdPixelCount> frame;
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = bitmap.pixels[i] >= 128 ? 1 : 0;
   if (socket_->SendAll(frame.data(), frame.size(), kTimeoutMs) == SocketStatus::kOk) return kLcdSuccess;
   Drop();
-  return kNotConnected;
+  return kLcdNotConnected;
 }
 
 // A new connection is the daemon's foreground screen already, and its priority command
 // toggles, so there is nothing to send here; AskAboutFront takes the front back when a screen
 // the daemon registered just after it took it.
 uint32_t G15DaemonBackend::BringToFront() {
-  return socket_ && socket_->IsOpen() ? kLcdSuccess : kNotConnected;
+  return socket_ && socket_->IsOpen() ? kLcdSuccess : kLcdNotConnected;
 }
 
 uint32_t G15DaemonBackend::ReadButtons(uint32_t& buttons) {

@@ -11,6 +11,7 @@ enum LcdResult : uint32_t {
   kLcdNotEnoughMemory = 8,            // ERROR_NOT_ENOUGH_MEMORY
   kLcdInvalidParameter = 87,          // ERROR_INVALID_PARAMETER
   kLcdServiceNotActive = 1062,        // ERROR_SERVICE_NOT_ACTIVE
+  kLcdNotConnected = 1167,            // ERROR_DEVICE_NOT_CONNECTED
   kLcdAlreadyInitialized = 1247,      // ERROR_ALREADY_INITIALIZED
   kLcdServerUnavailable = 1722,       // RPC_S_SERVER_UNAVAILABLE
 };

@@ -125,9 +125,9 @@ class LinuxLaunchedCommand final : public LaunchedCommand {
 };
 
 // As shells answer: 127 when there is no such command, 126 when it cannot be run.
-LaunchResult Refused(const std::string& name, int error) {
+Error Refused(const std::string& name, int error) {
   const int code = (error == ENOENT || error == ENOTDIR) ? 127 : 126;
-  return {nullptr, code, "cannot start '" + name + "': " + std::strerror(error)};
+  return {code, "cannot start '" + name + "': " + std::strerror(error)};
 }
 
 // The child starts with the signal handling the applet was given: no mask, the handled
@@ -163,10 +163,11 @@ int Spawn(std::vector<std::string> command, const sigset_t& handled, pid_t& pid)
 
 }  // namespace
 
-LaunchResult LaunchCommand(const std::vector<std::string>& command) {
+Result<std::unique_ptr<LaunchedCommand>> LaunchCommand(const std::vector<std::string>& command) {
   if (command.empty()) return Refused("", ENOENT);
   if (prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
-    return {nullptr, 126, std::string("cannot become the reaper of the game's processes: ") + std::strerror(errno)};
+    return Error{126, std::string("cannot become the reaper of the game's processes: ") +
+                          std::strerror(errno)};
   }
   TakeBackChildEnds();
   const sigset_t handled = InstallForwardingHandlers();
@@ -174,7 +175,8 @@ LaunchResult LaunchCommand(const std::vector<std::string>& command) {
   if (!sigisemptyset(&handled)) witness = GroupSignalWitness::Start(handled);
   pid_t pid = 0;
   if (const int error = Spawn(command, handled, pid)) return Refused(command.front(), error);
-  return {std::make_unique<LinuxLaunchedCommand>(pid, handled, std::move(witness)), 0, {}};
+  return std::unique_ptr<LaunchedCommand>(
+      std::make_unique<LinuxLaunchedCommand>(pid, handled, std::move(witness)));
 }
 
 }  // namespace qvo

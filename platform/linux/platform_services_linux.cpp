@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "platform/linux/open_file_limit_linux.hpp"
 #include "platform/linux/process_list_linux.hpp"
 #include "platform/linux/process_memory_linux.hpp"
 #include "platform/linux/ptrace_capability_linux.hpp"
@@ -18,37 +19,20 @@ std::string CapabilityRule() {
          "set-user-id or set-group-id program is not)";
 }
 
-// Found, but the kernel's rules forbid reading it: left out of the clients.
-std::string UnreadableClientAdvice(int32_t pid) {
-  if (PtraceCapabilityHeld()) {
-    return "may not read the memory of process " + std::to_string(pid) +
-           ", which is named like the game client: " + CapabilityRule() + ". It is not shown.";
-  }
-  return "may not read the memory of process " + std::to_string(pid) +
-         ", which is named like the game client (another user's process, or the kernel's "
-         "ptrace rules forbid it): it is not shown. If it is your game, start it through the "
-         "applet (qvo-lcd -- COMMAND, e.g. Steam's launch options: qvo-lcd -- %command%), or "
-         "sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd) for clients of the applet's own "
-         "user (see README, 'Linux permissions').";
-}
-
 }  // namespace
 
-PlatformStart StartPlatform(std::string_view clientExecutable, bool terminalKeys,
-                            size_t descriptorsOthersHold) {
+Result<PlatformServices> StartPlatform(bool terminalKeys, size_t descriptorsOthersHold) {
   PlatformServices services;
-  services.processes = std::make_unique<LinuxProcessList>(
-      std::string(clientExecutable), [](int32_t pid) { TellUser(UnreadableClientAdvice(pid)); },
-      descriptorsOthersHold);
+  services.processes = std::make_unique<LinuxProcessList>(RaiseOpenFileLimit(descriptorsOthersHold));
   services.memory = std::make_unique<LinuxProcessMemory>();
   if (!terminalKeys) {
     services.keyboard = std::make_unique<NoKeys>();
-    return {std::move(services), 0};
+    return services;
   }
   auto keys = std::make_unique<TerminalKeys>();
   services.softButtonKeys = keys.get();
   services.keyboard = std::move(keys);
-  return {std::move(services), 0};
+  return services;
 }
 
 void TellUser(const std::string& message) {
@@ -66,6 +50,20 @@ std::string AccessDeniedAdvice(int32_t pid) {
          "Fix: start the game through the applet (qvo-lcd -- COMMAND, e.g. Steam's launch "
          "options: qvo-lcd -- %command%), or sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd) "
          "for clients of the applet's own user (see README, 'Linux permissions').";
+}
+
+// Found, but the kernel's rules forbid reading it: left out of the clients.
+std::string UnreadableClientAdvice(int32_t pid) {
+  if (PtraceCapabilityHeld()) {
+    return "may not read the memory of process " + std::to_string(pid) +
+           ", which is named like the game client: " + CapabilityRule() + ". It is not shown.";
+  }
+  return "may not read the memory of process " + std::to_string(pid) +
+         ", which is named like the game client (another user's process, or the kernel's "
+         "ptrace rules forbid it): it is not shown. If it is your game, start it through the "
+         "applet (qvo-lcd -- COMMAND, e.g. Steam's launch options: qvo-lcd -- %command%), or "
+         "sudo setcap cap_sys_ptrace=ep $(command -v qvo-lcd) for clients of the applet's own "
+         "user (see README, 'Linux permissions').";
 }
 
 }  // namespace qvo

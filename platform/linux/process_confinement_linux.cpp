@@ -9,12 +9,10 @@ void LimitPrivileges() { KeepOnlyLoweredPtraceCapability(); }
 
 // Root's capabilities first: dropping the bounding set takes one of them. The command started
 // before keeps what root's programs have.
-std::string RefuseWritesToOtherProcesses(bool writesFrameFile) {
-  const std::string capabilities = KeepOnlyPtraceCapabilityAsRoot();
-  const std::string filter =
-      InstallSyscallFilter(writesFrameFile ? NewFiles::kAllowed : NewFiles::kRefused);
-  if (capabilities.empty() || filter.empty()) return capabilities + filter;
-  return capabilities + "; " + filter;
+Status RefuseWritesToOtherProcesses(bool writesFrameFile) {
+  const Status capabilities = KeepOnlyPtraceCapabilityAsRoot();
+  return Joined(capabilities,
+                InstallSyscallFilter(writesFrameFile ? NewFiles::kAllowed : NewFiles::kRefused));
 }
 
 }  // namespace qvo

@@ -2,39 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/linux/process_memory_linux.hpp"
-
 namespace qvo {
 namespace {
-
-// Processes beyond the kept files are named the slow way (open, read, close): room for a busy
-// desktop's thousands.
-constexpr rlim_t kMostOpenNameFiles = 4096;
-// For everything else the applet opens: the standard streams, /proc and its listing, a name
-// read the slow way, the LCD daemon's socket, the frame file, the terminal.
-constexpr rlim_t kReservedDescriptors = 32;
-
-// Raises the soft open-file limit as far as the kept files need, where the hard limit allows,
-// and leaves the reserve and what others hold free below whatever limit holds.
-size_t NameFileBudget(size_t othersHold) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  const rlim_t reserve = kReservedDescriptors + othersHold;
-  const rlim_t wanted = kMostOpenNameFiles + reserve;
-  if (limit.rlim_cur < wanted && limit.rlim_cur < limit.rlim_max) {
-    const rlimit raised{std::min(wanted, limit.rlim_max), limit.rlim_max};
-    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-  }
-  if (limit.rlim_cur <= reserve) return 0;
-  return static_cast<size_t>(std::min(limit.rlim_cur - reserve, kMostOpenNameFiles));
-}
 
 // A process's directory is named by its number alone; 0 for every other entry.
 int32_t PidOf(const char* entryName) {
@@ -75,12 +50,8 @@ std::string ReadName(int fd, bool& readable) {
 
 }  // namespace
 
-LinuxProcessList::LinuxProcessList(std::string clientExecutable,
-                                   UnreadableClientTeller tellUnreadable,
-                                   size_t descriptorsOthersHold)
-    : clientExecutable_(std::move(clientExecutable)),
-      tellUnreadable_(std::move(tellUnreadable)),
-      mostOpenNameFiles_(NameFileBudget(descriptorsOthersHold)),
+LinuxProcessList::LinuxProcessList(size_t mostOpenNameFiles)
+    : mostOpenNameFiles_(mostOpenNameFiles),
       procFd_(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       listing_(32 * 1024) {}
 
@@ -114,8 +85,6 @@ void LinuxProcessList::CloseUnlisted(const std::vector<int32_t>& listing) {
     close(file.fd);
     return true;
   });
-  std::erase_if(toldUnreadable_,
-                [&](int32_t pid) { return !std::binary_search(ids->begin(), ids->end(), pid); });
 }
 
 // Names are asked for in listing order, so the file after the one asked for last is the
@@ -142,7 +111,7 @@ std::string LinuxProcessList::ProcessName(int32_t pid) {
   auto kept = KeptNameFile(pid);
   if (kept != nameFiles_.end() && kept->pid == pid) {
     std::string name = ReadName(kept->fd, readable);
-    if (readable) return ReadableClientOnly(pid, std::move(name));
+    if (readable) return name;
     close(kept->fd);  // its process is gone; the number may name a new one
     kept = nameFiles_.erase(kept);
   }
@@ -154,19 +123,7 @@ std::string LinuxProcessList::ProcessName(int32_t pid) {
   } else {
     close(fd);
   }
-  return ReadableClientOnly(pid, std::move(name));
-}
-
-// The same cheap probe the reader makes when it opens a client: one read of one byte.
-std::string LinuxProcessList::ReadableClientOnly(int32_t pid, std::string name) {
-  if (name != clientExecutable_) return name;
-  LinuxProcessMemory memory;
-  const MemoryError error = memory.Open(pid);
-  if (error == MemoryError::kNone) return name;
-  if (error == MemoryError::kAccessDenied && toldUnreadable_.insert(pid).second && tellUnreadable_) {
-    tellUnreadable_(pid);
-  }
-  return {};
+  return name;
 }
 
 }  // namespace qvo

@@ -1,6 +1,4 @@
 #pragma once
-#include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,21 +13,10 @@ namespace qvo {
 // a process instead of three. A file belongs to the process it was opened for, so once that
 // process is gone it fails to read and is opened again for whatever process has the number
 // now; files of numbers no longer listed are closed at the next listing. How many stay open
-// follows the open-file limit, with descriptors kept in reserve for the LCD and the rest, and
-// for what other parts of the applet hold at once (the web view's connections).
-//
-// A name is no proof: any process may call itself the client. A client whose memory this
-// program may not read (another user's, say) is no client: its name comes back empty, and
-// the user is told once which process it is.
+// is the caller's budget (RaiseOpenFileLimit), which leaves descriptors for the rest.
 class LinuxProcessList final : public ProcessList {
  public:
-  using UnreadableClientTeller = std::function<void(int32_t pid)>;
-
-  // clientExecutable: the name whose processes must be readable to count.
-  // descriptorsOthersHold: how many descriptors the rest of the applet may hold at once.
-  explicit LinuxProcessList(std::string clientExecutable,
-                            UnreadableClientTeller tellUnreadable = {},
-                            size_t descriptorsOthersHold = 0);
+  explicit LinuxProcessList(size_t mostOpenNameFiles);
   ~LinuxProcessList() override;
   LinuxProcessList(const LinuxProcessList&) = delete;
   LinuxProcessList& operator=(const LinuxProcessList&) = delete;
@@ -50,16 +37,12 @@ class LinuxProcessList final : public ProcessList {
   NameFiles::iterator KeptNameFile(int32_t pid);
   int OpenNameFile(int32_t pid) const;
   void CloseUnlisted(const std::vector<int32_t>& listing);
-  std::string ReadableClientOnly(int32_t pid, std::string name);
 
-  std::string clientExecutable_;
-  UnreadableClientTeller tellUnreadable_;
   size_t mostOpenNameFiles_;
   int procFd_ = -1;
   std::vector<char> listing_;  // getdents64's buffer, made once
   NameFiles nameFiles_;
   size_t nextNameFile_ = 0;  // where the next name asked for is likely kept
-  std::set<int32_t> toldUnreadable_;
 };
 
 }  // namespace qvo

@@ -33,7 +33,7 @@ bool Set(uint32_t permitted, uint32_t effective) {
 
 bool RunsAsRoot() { return getuid() == 0 || geteuid() == 0; }
 
-std::string Failure(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+Error Failure(const char* step) { return {errno, std::string(step) + ": " + std::strerror(errno)}; }
 
 // Needs CAP_SETPCAP, so it comes before the other sets lose it. The loop ends at the first
 // number this kernel does not know.
@@ -52,15 +52,15 @@ bool DropBoundingSetButPtrace() {
 
 // A failed step does not stop the next: whatever can be dropped is. Root without the
 // capability (a container may take it away) keeps none at all.
-std::string KeepOnlyPtraceCapabilityAsRoot() {
+Status KeepOnlyPtraceCapabilityAsRoot() {
   if (!RunsAsRoot()) return {};
-  std::string failures;
-  if (!DropBoundingSetButPtrace()) failures = Failure("cannot drop root's bounding capabilities") + "; ";
+  Status failures;
+  if (!DropBoundingSetButPtrace()) failures = Failure("cannot drop root's bounding capabilities");
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   CapabilitySets sets;
   const uint32_t ptrace = Get(sets) ? sets.data[0].permitted & kPtraceBit : 0;
-  if (!Set(ptrace, ptrace)) failures += Failure("cannot drop root's capabilities") + "; ";
-  return failures.empty() ? failures : failures.substr(0, failures.size() - 2);
+  if (!Set(ptrace, ptrace)) failures = Joined(failures, Failure("cannot drop root's capabilities"));
+  return failures;
 }
 
 bool KeepOnlyLoweredPtraceCapability() {

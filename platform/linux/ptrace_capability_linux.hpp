@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/result.hpp"
+
 namespace qvo {
 
 // CAP_SYS_PTRACE, for an applet given it with setcap. It stays in the permitted set and is
@@ -8,8 +10,8 @@ namespace qvo {
 
 // Run as root: keeps CAP_SYS_PTRACE alone, effective, in every set (bounding, permitted,
 // effective; inheritable and ambient empty), so root reads every client and can do nothing
-// else a capability grants. Nothing when not root. Empty, or why it failed.
-std::string KeepOnlyPtraceCapabilityAsRoot();
+// else a capability grants. Nothing when not root. A failure's code is the first error number.
+Status KeepOnlyPtraceCapabilityAsRoot();
 
 // Drops every other capability and lowers this one. True when the applet holds it (and is not
 // root) from now on; false when it has none, or on failure.

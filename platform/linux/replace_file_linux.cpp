@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kMostNameAttempts = 16;
 
-std::string Failure(const char* step, int error) {
-  return std::string(step) + ": " + std::strerror(error);
+Error Failure(const char* step, int error) {
+  return {error, std::string(step) + ": " + std::strerror(error)};
 }
 
 // The process id and a counter keep the applet's own names apart, random bits a stranger's
@@ -65,22 +65,22 @@ bool IsFolder(const std::string& path) {
 }
 
 // A folder at path would refuse every rename: nothing is made beside it, pass after pass.
-std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  if (IsFolder(path)) return "it is a folder";
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  if (IsFolder(path)) return Error{EISDIR, "it is a folder"};
   std::string temporary;
   const int fd = CreateTemporaryBeside(path, temporary);
   if (fd < 0) return Failure("cannot create a file beside it", errno);
   struct stat made {};
   const bool known = fstat(fd, &made) == 0;
-  std::string failure;
+  Status failure;
   if (!WriteAll(fd, bytes)) {
     failure = Failure("cannot write", errno);
   } else if (rename(temporary.c_str(), path.c_str()) != 0) {
     failure = Failure("cannot replace it", errno);
   }
   // Still open, so its inode number cannot have been given to another file meanwhile.
-  if (!failure.empty() && known) RemoveIfStillOurs(temporary, {made.st_dev, made.st_ino});
-  if (close(fd) != 0 && failure.empty()) failure = Failure("cannot write", errno);
+  if (!failure.ok() && known) RemoveIfStillOurs(temporary, {made.st_dev, made.st_ino});
+  if (close(fd) != 0 && failure.ok()) failure = Failure("cannot write", errno);
   return failure;
 }
 

@@ -137,15 +137,15 @@ FilterProgram MakeFilterProgram(NewFiles newFiles) {
 
 }  // namespace
 
-std::string InstallSyscallFilter(NewFiles newFiles) {
+Status InstallSyscallFilter(NewFiles newFiles) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-    return std::string("cannot set no_new_privs: ") + std::strerror(errno);
+    return Error{errno, std::string("cannot set no_new_privs: ") + std::strerror(errno)};
   }
   FilterProgram program = MakeFilterProgram(newFiles);
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   // Threads already running get it too.
   if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) != 0) {
-    return std::string("cannot install the system-call filter: ") + std::strerror(errno);
+    return Error{errno, std::string("cannot install the system-call filter: ") + std::strerror(errno)};
   }
   return {};
 }

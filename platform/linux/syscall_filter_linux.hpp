@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/result.hpp"
+
 namespace qvo {
 
 // Sets no_new_privs and a seccomp filter under which the kernel answers EPERM to every call
@@ -11,9 +13,9 @@ namespace qvo {
 // (O_CREAT|O_EXCL, which never opens a file that exists): /proc/PID/mem is never opened so.
 // Calls that open or change files out of the filter's sight are refused (io_uring,
 // open_by_handle_at, creat, truncate; openat2 with ENOSYS, which sends the C library back to
-// openat). For every thread of this process and any process it starts later. Empty, or why
-// it failed.
+// openat). For every thread of this process and any process it starts later. A failure's code
+// is the system's error number.
 enum class NewFiles { kRefused, kAllowed };
-std::string InstallSyscallFilter(NewFiles newFiles);
+Status InstallSyscallFilter(NewFiles newFiles);
 
 }  // namespace qvo

@@ -3,8 +3,8 @@
 namespace qvo {
 
 // Windows has no ptrace ancestry rule to satisfy: a user's processes may read each other.
-LaunchResult LaunchCommand(const std::vector<std::string>&) {
-  return {nullptr, 2, "'-- COMMAND' is for Linux only; on Windows start the game on its own"};
+Result<std::unique_ptr<LaunchedCommand>> LaunchCommand(const std::vector<std::string>&) {
+  return Error{2, "'-- COMMAND' is for Linux only; on Windows start the game on its own"};
 }
 
 }  // namespace qvo

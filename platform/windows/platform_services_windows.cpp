@@ -38,18 +38,17 @@ PlatformServices MakeServices(std::unique_ptr<WindowsProcessList> processes,
 // The process list comes first, whatever the DirectX check's outcome. Without DirectX the
 // user is told so and the applet ends as one that was declined.
 // DirectInput reads the keyboard, not a terminal, so terminalKeys changes nothing here.
-PlatformStart StartPlatform(std::string_view clientExecutable, bool /*terminalKeys*/,
-                            size_t /*descriptorsOthersHold*/) {
-  auto processes = std::make_unique<WindowsProcessList>(std::string(clientExecutable));
+Result<PlatformServices> StartPlatform(bool /*terminalKeys*/, size_t /*descriptorsOthersHold*/) {
+  auto processes = std::make_unique<WindowsProcessList>();
   AppletWindow auxiliaryWindow = MakeAuxiliaryWindow();
   auto directX = std::make_unique<DirectXSession>();
   if (!auxiliaryWindow || !StartDirectX(*directX)) {
     directX.reset();
     auxiliaryWindow = AppletWindow();
     ShowStartupFailure();
-    return {std::nullopt, 0};
+    return Error{0, "no DirectX 7.0 or later"};
   }
-  return {MakeServices(std::move(processes), std::move(directX), std::move(auxiliaryWindow)), 0};
+  return MakeServices(std::move(processes), std::move(directX), std::move(auxiliaryWindow));
 }
 
 // Standard error when the applet was started with one; a debugger's log always.
@@ -64,6 +63,14 @@ std::string AccessDeniedAdvice(int32_t pid) {
   return "may not read the memory of game client " + std::to_string(pid) +
          " (Windows denies access); the page keeps its last values. Fix: run the applet as the "
          "user who runs the game client, or as administrator when the client runs elevated.";
+}
+
+// Rare here: a process that may not be read cannot be named from its modules either.
+std::string UnreadableClientAdvice(int32_t pid) {
+  return "may not read the memory of process " + std::to_string(pid) +
+         ", which is named like the game client (Windows denies access): it is not shown. If it "
+         "is your game, run the applet as the user who runs it, or as administrator when it "
+         "runs elevated.";
 }
 
 }  // namespace qvo

@@ -7,6 +7,6 @@ namespace qvo {
 void LimitPrivileges() {}
 
 // Windows has no per-process system-call filter the applet could set on itself.
-std::string RefuseWritesToOtherProcesses(bool /*writesFrameFile*/) { return {}; }
+Status RefuseWritesToOtherProcesses(bool /*writesFrameFile*/) { return {}; }
 
 }  // namespace qvo

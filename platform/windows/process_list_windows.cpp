@@ -26,11 +26,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // The snapshot's image name is the system's record of the image file; the module name comes
 // from the process's own loader. For plain names the two agree, so only a plain name rules
-// the client out: printable ASCII without a path, stream, 8.3 short name or wildcard (a '?'
+// the name out: printable ASCII without a path, stream, 8.3 short name or wildcard (a '?'
 // may stand for a character the ANSI conversion could not show), too short to have been cut,
-// and not the client's name even ignoring case and any dots and blanks around it (Windows
+// and not the name wanted even ignoring case and any dots and blanks around it (Windows
 // drops trailing ones from file names). Anything else is opened and named from its modules.
-bool RulesOutClient(std::string_view image, std::string_view clientExecutable) {
+bool RulesOutName(std::string_view image, std::string_view wanted) {
   if (image.empty() || image.size() >= MAX_PATH - 1) return false;
   const bool plain = std::all_of(image.begin(), image.end(), [](char c) {
     return c >= ' ' && c <= '~' && !std::strchr("\\/:~?*\"<>|", c);
@@ -39,16 +39,15 @@ bool RulesOutClient(std::string_view image, std::string_view clientExecutable) {
   const auto first = std::find_if_not(image.begin(), image.end(), IsBlankOrDot);
   const auto last = std::find_if_not(image.rbegin(), image.rend(), IsBlankOrDot).base();
   if (first >= last) return false;
-  return !SameIgnoringCase(std::string_view(first, last), clientExecutable);
+  return !SameIgnoringCase(std::string_view(first, last), wanted);
 }
 
 }  // namespace
 
 // Toolhelp is looked up at run time like psapi: without it every process is opened, and
 // without psapi there is nothing to take a snapshot for.
-WindowsProcessList::WindowsProcessList(std::string clientExecutable)
-    : clientExecutable_(std::move(clientExecutable)),
-      psapi_(LoadLibraryA("psapi.dll")), kernel32_(LoadLibraryA("kernel32.dll")) {
+WindowsProcessList::WindowsProcessList()
+    : psapi_(LoadLibraryA("psapi.dll")), kernel32_(LoadLibraryA("kernel32.dll")) {
   enumProcesses_ = psapi_.Find<EnumProcessesCall>("EnumProcesses");
   enumProcessModules_ = psapi_.Find<EnumProcessModulesCall>("EnumProcessModules");
   getModuleBaseNameA_ = psapi_.Find<GetModuleBaseNameACall>("GetModuleBaseNameA");
@@ -60,11 +59,17 @@ WindowsProcessList::WindowsProcessList(std::string clientExecutable)
   idBuffer_.resize(kFirstIdRoom);
 }
 
-// The snapshot follows the listing, so it is no older than the list: a listed process is
-// named as it was at that moment, as opening it a little later would name it.
 void WindowsProcessList::EnumerateProcesses(std::vector<int32_t>& ids) {
   ListProcessIds(ids);
-  TakeSnapshot();
+  ruledOut_.clear();
+}
+
+// The snapshot follows the listing, so it is no older than the list: a listed process is
+// named as it was at that moment, as opening it a little later would name it.
+void WindowsProcessList::ListProcessesNamed(std::string_view name, std::vector<int32_t>& ids) {
+  ListProcessIds(ids);
+  TakeSnapshot(name);
+  std::erase_if(ids, [&](int32_t pid) { return ProcessName(pid) != name; });
 }
 
 // EnumProcesses cannot say how many there are: a full buffer may have been too small, so
@@ -86,8 +91,8 @@ void WindowsProcessList::ListProcessIds(std::vector<int32_t>& ids) {
 
 // A process missing from the snapshot (started since, or the snapshot failed) is opened. The
 // idle process, 0, keeps the name it always had.
-void WindowsProcessList::TakeSnapshot() {
-  nonClients_.clear();
+void WindowsProcessList::TakeSnapshot(std::string_view wanted) {
+  ruledOut_.clear();
   if (!createSnapshot_) return;
   const HANDLE snapshot = createSnapshot_(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return;
@@ -95,30 +100,30 @@ void WindowsProcessList::TakeSnapshot() {
   entry.dwSize = sizeof entry;
   for (BOOL more = firstProcess_(snapshot, &entry); more; more = nextProcess_(snapshot, &entry)) {
     const std::string_view image(entry.szExeFile, strnlen(entry.szExeFile, MAX_PATH));
-    if (entry.th32ProcessID != 0 && RulesOutClient(image, clientExecutable_)) {
-      nonClients_.push_back({entry.th32ProcessID, std::string(image), false});
+    if (entry.th32ProcessID != 0 && RulesOutName(image, wanted)) {
+      ruledOut_.push_back({entry.th32ProcessID, std::string(image), false});
     }
   }
   CloseHandle(snapshot);
-  std::sort(nonClients_.begin(), nonClients_.end(),
-            [](const NonClient& a, const NonClient& b) { return a.pid < b.pid; });
+  std::sort(ruledOut_.begin(), ruledOut_.end(),
+            [](const RuledOut& a, const RuledOut& b) { return a.pid < b.pid; });
 }
 
-WindowsProcessList::NonClient* WindowsProcessList::UnnamedNonClient(int32_t pid) {
+WindowsProcessList::RuledOut* WindowsProcessList::UnnamedRuledOut(int32_t pid) {
   const auto key = static_cast<DWORD>(pid);
-  const auto before = [](const NonClient& entry, DWORD id) { return entry.pid < id; };
-  const auto found = std::lower_bound(nonClients_.begin(), nonClients_.end(), key, before);
-  if (found == nonClients_.end() || found->pid != key || found->named) return nullptr;
+  const auto before = [](const RuledOut& entry, DWORD id) { return entry.pid < id; };
+  const auto found = std::lower_bound(ruledOut_.begin(), ruledOut_.end(), key, before);
+  if (found == ruledOut_.end() || found->pid != key || found->named) return nullptr;
   return &*found;
 }
 
 // Each snapshot name is used once: asked again, the process is opened, so an old snapshot
 // never stands in for a later look.
 std::string WindowsProcessList::ProcessName(int32_t pid) {
-  NonClient* const nonClient = UnnamedNonClient(pid);
-  if (!nonClient) return ModuleBaseName(pid);
-  nonClient->named = true;
-  return nonClient->imageName;
+  RuledOut* const ruledOut = UnnamedRuledOut(pid);
+  if (!ruledOut) return ModuleBaseName(pid);
+  ruledOut->named = true;
+  return ruledOut->imageName;
 }
 
 // Identifier 0 is the idle process, which cannot be opened; "?" is what the system process

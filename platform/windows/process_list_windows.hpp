@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/process_list.hpp"
 #include "platform/windows/loaded_library.hpp"
@@ -12,15 +13,16 @@ namespace qvo {
 // first module, the executable. Without psapi.dll the list is empty.
 //
 // Opening every process and reading its module list costs several times a Toolhelp snapshot
-// of all their image names, so each listing also takes one. A process whose image name shows
-// that it cannot be the client is named from the snapshot, unopened; the others (the
-// clients, and every odd or unclear name) are opened and named from their modules.
+// of all their image names, so a listing by name also takes one. A process whose image name
+// shows that it cannot bear the name asked for is named from the snapshot, unopened; the
+// others (those of that name, and every odd or unclear name) are opened and named from their
+// modules. A plain listing takes no snapshot: every name asked for is opened.
 class WindowsProcessList final : public ProcessList {
  public:
-  // clientExecutable: the file name that is never ruled out from the snapshot alone.
-  explicit WindowsProcessList(std::string clientExecutable);
+  WindowsProcessList();
   void EnumerateProcesses(std::vector<int32_t>& ids) override;
   std::string ProcessName(int32_t pid) override;
+  void ListProcessesNamed(std::string_view name, std::vector<int32_t>& ids) override;
   // The plain way, without the snapshot: the listing alone, and the base name from the
   // process's own module list, always by opening it.
   void ListProcessIds(std::vector<int32_t>& ids);
@@ -35,17 +37,16 @@ class WindowsProcessList final : public ProcessList {
   using CreateSnapshotCall = HANDLE(WINAPI*)(DWORD flags, DWORD pid);
   using SnapshotStepCall = BOOL(WINAPI*)(HANDLE snapshot, tagPROCESSENTRY32* entry);
 
-  // A process the snapshot rules out as the client; its name serves one ProcessName call.
-  struct NonClient {
+  // A process the snapshot rules out; its name serves one ProcessName call.
+  struct RuledOut {
     DWORD pid;
     std::string imageName;
     bool named;
   };
 
-  void TakeSnapshot();
-  NonClient* UnnamedNonClient(int32_t pid);
+  void TakeSnapshot(std::string_view wanted);
+  RuledOut* UnnamedRuledOut(int32_t pid);
 
-  std::string clientExecutable_;
   LoadedLibrary psapi_;
   LoadedLibrary kernel32_;
   EnumProcessesCall enumProcesses_ = nullptr;
@@ -55,7 +56,7 @@ class WindowsProcessList final : public ProcessList {
   SnapshotStepCall firstProcess_ = nullptr;
   SnapshotStepCall nextProcess_ = nullptr;
   std::vector<DWORD> idBuffer_;
-  std::vector<NonClient> nonClients_;  // by pid
+  std::vector<RuledOut> ruledOut_;  // by pid
 };
 
 }  // namespace qvo

@@ -9,8 +9,8 @@ namespace {
 
 constexpr int kMostNameAttempts = 16;
 
-std::string Failure(const char* step, DWORD error) {
-  return std::string(step) + ": Windows error " + std::to_string(error);
+Error Failure(const char* step, DWORD error) {
+  return {static_cast<int>(error), std::string(step) + ": Windows error " + std::to_string(error)};
 }
 
 // CREATE_NEW fails on any name already taken (a link included) instead of opening it.
@@ -52,25 +52,25 @@ bool IsFolder(const std::string& path) {
 // A folder at path would refuse every move: nothing is made beside it, pass after pass. A
 // failed write deletes the file through the handle it was made with (no one else may open it
 // meanwhile: it is not shared), whatever its name holds by then.
-std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  if (IsFolder(path)) return "it is a folder";
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  if (IsFolder(path)) return Error{ERROR_DIRECTORY, "it is a folder"};
   std::string temporary;
   const HANDLE file = CreateTemporaryBeside(path, temporary);
   if (file == INVALID_HANDLE_VALUE) return Failure("cannot create a file beside it", GetLastError());
   if (!WriteAll(file, bytes)) {
-    const std::string failure = Failure("cannot write", GetLastError());
+    Error failure = Failure("cannot write", GetLastError());
     FILE_DISPOSITION_INFO dispose{TRUE};
     SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
     CloseHandle(file);
     return failure;
   }
-  std::string failure;
+  Status failure;
   if (!CloseHandle(file)) {
     failure = Failure("cannot write", GetLastError());
   } else if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     failure = Failure("cannot replace it", GetLastError());
   }
-  if (!failure.empty()) DeleteFileA(temporary.c_str());  // made with CREATE_NEW, by this name
+  if (!failure.ok()) DeleteFileA(temporary.c_str());  // made with CREATE_NEW, by this name
   return failure;
 }
 

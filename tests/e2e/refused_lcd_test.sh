@@ -8,11 +8,13 @@ applet=$1
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 
-"$applet" --lcd logitech --passes 1 --interval-ms 0 2>"$errors" >/dev/null
-code=$?
-[[ $code -eq 2 ]] || { echo "FAIL: --lcd logitech ended with $code, not 2"; cat "$errors"; exit 1; }
-grep -q -- "--lcd logitech is not available on this operating system" "$errors" ||
-  { echo "FAIL: no message naming the choice:"; cat "$errors"; exit 1; }
+for choice in logitech window; do
+  "$applet" --lcd "$choice" --passes 1 --interval-ms 0 2>"$errors" >/dev/null
+  code=$?
+  [[ $code -eq 2 ]] || { echo "FAIL: --lcd $choice ended with $code, not 2"; cat "$errors"; exit 1; }
+  grep -q -- "--lcd $choice is not available on this operating system" "$errors" ||
+    { echo "FAIL: no message naming $choice:"; cat "$errors"; exit 1; }
+done
 
 folder=$(mktemp -d)
 trap 'rm -f "$errors"; rm -rf "$folder"' EXIT

@@ -138,7 +138,7 @@ int StealADescriptor() {
 int InFreshProcess(std::optional<NewFiles> filter, const std::function<int()>& call) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (filter && !InstallSyscallFilter(*filter).empty()) _exit(kFilterFailed);
+    if (filter && !InstallSyscallFilter(*filter).ok()) _exit(kFilterFailed);
     _exit(call());
   }
   int status = 0;
@@ -223,7 +223,7 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
   };
   const std::string frame = "/tmp/qvo-filter-frame-" + std::to_string(getpid());
   const auto replaceFrame = [&frame] {
-    return ReplaceFileAtomically(frame, "one").empty() && ReplaceFileAtomically(frame, "two").empty()
+    return ReplaceFileAtomically(frame, "one").ok() && ReplaceFileAtomically(frame, "two").ok()
                ? kCallWorked
                : kCallFailedOtherwise;
   };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/open_file_limit_linux.hpp"
 #include "platform/linux/process_list_linux.hpp"
 
 namespace qvo {
@@ -54,7 +55,7 @@ std::string NameWithin(LinuxProcessList& processes, pid_t pid, const std::string
 }
 
 TEST(LinuxProcessList, ListsRunningProcessesInNumberOrderWithTheirTaskNames) {
-  LinuxProcessList processes("qvo_client.exe");
+  LinuxProcessList processes(RaiseOpenFileLimit(0));
   RenamingChild child;
   std::vector<int32_t> ids;
   processes.EnumerateProcesses(ids);
@@ -66,8 +67,24 @@ TEST(LinuxProcessList, ListsRunningProcessesInNumberOrderWithTheirTaskNames) {
   EXPECT_EQ(processes.ProcessName(-5), "");
 }
 
+TEST(LinuxProcessList, ListsByNameExactlyTheProcessesThatBearItNow) {
+  LinuxProcessList processes(RaiseOpenFileLimit(0));
+  RenamingChild child;
+  ASSERT_EQ(NameWithin(processes, child.Pid(), "first-name"), "first-name");
+  std::vector<int32_t> ids;
+  processes.ListProcessesNamed("first-name", ids);
+  EXPECT_NE(std::find(ids.begin(), ids.end(), child.Pid()), ids.end());
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), getpid()), ids.end());
+  processes.ListProcessesNamed("first-nam", ids);
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), child.Pid()), ids.end());
+  child.Rename();
+  ASSERT_EQ(NameWithin(processes, child.Pid(), "second-name"), "second-name");
+  processes.ListProcessesNamed("first-name", ids);
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), child.Pid()), ids.end());
+}
+
 TEST(LinuxProcessList, ANameIsReadAfreshInEveryScan) {
-  LinuxProcessList processes("qvo_client.exe");
+  LinuxProcessList processes(RaiseOpenFileLimit(0));
   RenamingChild child;
   ASSERT_EQ(NameWithin(processes, child.Pid(), "first-name"), "first-name");
   child.Rename();
@@ -75,7 +92,7 @@ TEST(LinuxProcessList, ANameIsReadAfreshInEveryScan) {
 }
 
 TEST(LinuxProcessList, AnEndedProcessHasNoNameAndItsNameFileIsClosedAtTheNextListing) {
-  LinuxProcessList processes("qvo_client.exe");
+  LinuxProcessList processes(RaiseOpenFileLimit(0));
   RenamingChild child;
   const pid_t pid = child.Pid();
   ASSERT_EQ(NameWithin(processes, pid, "first-name"), "first-name");
@@ -90,7 +107,7 @@ TEST(LinuxProcessList, AnEndedProcessHasNoNameAndItsNameFileIsClosedAtTheNextLis
 }
 
 TEST(LinuxProcessList, KeepsNoMoreNameFilesThanThereAreProcesses) {
-  LinuxProcessList processes("qvo_client.exe");
+  LinuxProcessList processes(RaiseOpenFileLimit(0));
   std::vector<int32_t> ids;
   for (int scan = 0; scan < 3; ++scan) {
     processes.EnumerateProcesses(ids);

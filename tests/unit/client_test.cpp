@@ -12,6 +12,7 @@
 #include "client/client_layout.hpp"
 #include "client/read_character.hpp"
 #include "client/scan_clients.hpp"
+#include "support/probe_memory.hpp"
 
 namespace qvo {
 namespace {
@@ -75,7 +76,8 @@ TEST(ScanClients, FindsExactlyTheProcessesNamedLikeTheClientInListingOrder) {
   for (const ScanCase& c : cases) {
     FakeProcessList processes;
     processes.processes = c.listing;
-    ClientScanner scanner(processes);
+    test::ProbeMemory memory;
+    ClientScanner scanner(processes, memory);
     ClientTable clients;
 
     const int32_t count = scanner.ScanClients(clients);
@@ -89,9 +91,41 @@ TEST(ScanClients, FindsExactlyTheProcessesNamedLikeTheClientInListingOrder) {
   }
 }
 
+// A process named like the client is one only when its memory may be read: one denied
+// (another user's) is left out and named to the user once while it stays listed; one gone
+// since the listing is simply left out.
+TEST(ScanClients, AClientIsOnlyAProcessOfThatNameWhoseMemoryMayBeRead) {
+  FakeProcessList processes;
+  test::ProbeMemory memory;
+  std::vector<int32_t> told;
+  ClientScanner scanner(processes, memory, [&](int32_t pid) { told.push_back(pid); });
+  ClientTable clients;
+  processes.processes = {{1, "init"}, {11, kClient}, {22, kClient}, {33, kClient}, {44, kClient}};
+  memory.errors = {{22, MemoryError::kAccessDenied}, {33, MemoryError::kNoProcess}};
+
+  ASSERT_EQ(scanner.ScanClients(clients), 2);
+  EXPECT_EQ(clients.clientPids[1], 11);
+  EXPECT_EQ(clients.clientPids[2], 44);
+  EXPECT_EQ(memory.opened, (std::vector<int32_t>{11, 22, 33, 44})) << "only the clients' names";
+  EXPECT_EQ(told, (std::vector<int32_t>{22}));
+
+  EXPECT_EQ(scanner.ScanClients(clients), 2);
+  EXPECT_EQ(told, (std::vector<int32_t>{22})) << "told once while it stays listed";
+
+  processes.processes = {{11, kClient}};
+  scanner.ScanClients(clients);
+  processes.processes = {{11, kClient}, {22, kClient}};
+  EXPECT_EQ(scanner.ScanClients(clients), 1);
+  EXPECT_EQ(told, (std::vector<int32_t>{22, 22})) << "a number listed again may be a new process";
+
+  memory.errors.clear();
+  EXPECT_EQ(scanner.ScanClients(clients), 2) << "once readable, it counts";
+}
+
 TEST(ScanClients, NoClientKeepsTheSlotsOfTheLastScan) {
   FakeProcessList processes;
-  ClientScanner scanner(processes);
+  test::ProbeMemory memory;
+  ClientScanner scanner(processes, memory);
   ClientTable clients;
   processes.processes = {{11, kClient}, {22, kClient}};
   ASSERT_EQ(scanner.ScanClients(clients), 2);
@@ -106,7 +140,8 @@ TEST(ScanClients, NoClientKeepsTheSlotsOfTheLastScan) {
 
 TEST(ScanClients, ThreeThenOneRefillsSlotOneAndLeavesSlotsTwoAndThree) {
   FakeProcessList processes;
-  ClientScanner scanner(processes);
+  test::ProbeMemory memory;
+  ClientScanner scanner(processes, memory);
   ClientTable clients;
   processes.processes = {{11, kClient}, {22, kClient}, {33, kClient}};
   ASSERT_EQ(scanner.ScanClients(clients), 3);
@@ -124,7 +159,8 @@ TEST(ScanClients, ThreeThenOneRefillsSlotOneAndLeavesSlotsTwoAndThree) {
 TEST(ScanClients, StopsAtTheHundredSlotsOfTheTable) {
   FakeProcessList processes;
   processes.processes = Numbered(130, 5000, kClient);
-  ClientScanner scanner(processes);
+  test::ProbeMemory memory;
+  ClientScanner scanner(processes, memory);
   ClientTable clients;
   clients.currentClient = 7;
   clients.lastClientCount = 3;

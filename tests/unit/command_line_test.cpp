@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "app/backend_factory.hpp"
+#include "lcd/lcd_choices.hpp"
 
 namespace qvo {
 namespace {
 
 using Arguments = std::vector<std::string>;
+
+ParseResult Parse(const Arguments& arguments) {
+  return ParseCommandLine(arguments, SystemLcdChoices());
+}
 
 std::string Joined(const Arguments& arguments) {
   std::string text;
@@ -48,7 +52,7 @@ TEST(ParseCommandLine, AcceptsTheBackendAndPassOptionsInBothSpellings) {
       {{"--lcd", "terminal", "--lcd=none"}, LcdChoice::kNone, "", std::nullopt},
   };
   for (const AcceptedCase& c : cases) {
-    const ParseResult result = ParseCommandLine(c.arguments);
+    const ParseResult result = Parse(c.arguments);
     ASSERT_TRUE(result.options) << Joined(c.arguments) << ": " << result.error;
     EXPECT_EQ(result.options->lcd, c.lcd) << Joined(c.arguments);
     EXPECT_EQ(result.options->framePath, c.framePath) << Joined(c.arguments);
@@ -59,12 +63,12 @@ TEST(ParseCommandLine, AcceptsTheBackendAndPassOptionsInBothSpellings) {
 }
 
 TEST(ParseCommandLine, TheWebViewIsOffUnlessAskedForAndThenOnLoopbackByDefault) {
-  EXPECT_FALSE(ParseCommandLine({}).options->web);
-  const auto port = ParseCommandLine({"--web", "8715"}).options;
+  EXPECT_FALSE(Parse({}).options->web);
+  const auto port = Parse({"--web", "8715"}).options;
   ASSERT_TRUE(port && port->web);
   EXPECT_EQ(port->web->host, "127.0.0.1");
   EXPECT_EQ(port->web->port, 8715);
-  const auto address = ParseCommandLine({"--lcd", "none", "--web=0.0.0.0:9000"}).options;
+  const auto address = Parse({"--lcd", "none", "--web=0.0.0.0:9000"}).options;
   ASSERT_TRUE(address && address->web);
   EXPECT_EQ(address->lcd, LcdChoice::kNone);
   EXPECT_EQ(address->web->host, "0.0.0.0");
@@ -72,9 +76,9 @@ TEST(ParseCommandLine, TheWebViewIsOffUnlessAskedForAndThenOnLoopbackByDefault) 
 }
 
 TEST(ParseCommandLine, HelpAndVersionAreFlags) {
-  EXPECT_TRUE(ParseCommandLine({"--help"}).options->help);
-  EXPECT_TRUE(ParseCommandLine({"-h"}).options->help);
-  EXPECT_TRUE(ParseCommandLine({"--version"}).options->version);
+  EXPECT_TRUE(Parse({"--help"}).options->help);
+  EXPECT_TRUE(Parse({"-h"}).options->help);
+  EXPECT_TRUE(Parse({"--version"}).options->version);
 }
 
 struct RefusedCase {
@@ -116,7 +120,7 @@ TEST(ParseCommandLine, RefusesBadValuesAndUnknownOptionsNamingTheProblem) {
       {{"--web", "8715", "--web", "1.2.3:80"}, {"'1.2.3:80'"}},
   };
   for (const RefusedCase& c : cases) {
-    const ParseResult result = ParseCommandLine(c.arguments);
+    const ParseResult result = Parse(c.arguments);
     EXPECT_FALSE(result.options) << Joined(c.arguments);
     EXPECT_FALSE(result.error.empty()) << Joined(c.arguments);
     EXPECT_EQ(result.error.find('\n'), std::string::npos) << Joined(c.arguments);
@@ -134,32 +138,74 @@ TEST(CommandLine, TheIntervalBetweenPassesIs100MsUnlessGiven) {
   };
   for (const Case& c : {Case{{}, 100}, Case{{"--interval-ms", "0"}, 0},
                         Case{{"--interval-ms=250"}, 250}, Case{{"--interval-ms", "10000"}, 10000}}) {
-    const ParseResult result = ParseCommandLine(c.arguments);
+    const ParseResult result = Parse(c.arguments);
     ASSERT_TRUE(result.options) << result.error;
     EXPECT_EQ(result.options->passIntervalMs, c.interval);
   }
 }
 
-// The factory of the system at hand makes a backend for exactly the choices it serves; the
-// rest are refused before the applet starts.
-TEST(CommandLine, EachLcdChoiceIsServedOrRefusedByTheFactoryOfTheSystem) {
+// The table of the system at hand makes a backend for exactly the choices it serves and lists
+// only those in the help; the rest are refused by name before the applet starts.
+TEST(CommandLine, EachLcdChoiceIsServedOrRefusedByTheTableOfTheSystem) {
   const struct {
     LcdChoice choice;
-    const char* name;
+    std::string name;
     bool servedOnLinux;
   } cases[] = {
-      {LcdChoice::kG15Daemon, "g15daemon", true}, {LcdChoice::kTerminal, "terminal", true},
-      {LcdChoice::kFile, "file:PATH", true},      {LcdChoice::kNone, "none", true},
-      {LcdChoice::kVendorDll, "logitech", false}, {LcdChoice::kWindow, "window", false},
+      {LcdChoice::kAuto, "auto", true},           {LcdChoice::kG15Daemon, "g15daemon", true},
+      {LcdChoice::kTerminal, "terminal", true},   {LcdChoice::kFile, "file:PATH", true},
+      {LcdChoice::kNone, "none", true},           {LcdChoice::kVendorDll, "logitech", false},
+      {LcdChoice::kWindow, "window", false},
   };
+  const LcdChoiceTable table = SystemLcdChoices();
+  const std::string usage = UsageText("qvo-lcd", table);
   for (const auto& c : cases) {
-    EXPECT_EQ(LcdChoiceName(c.choice), c.name);
-    EXPECT_EQ(ServesLcdChoice(c.choice), c.servedOnLinux) << c.name;
+    const LcdChoiceRow& row = RowOf(table, c.choice);
+    EXPECT_EQ(row.name, c.name);
+    EXPECT_EQ(row.Available(), c.servedOnLinux) << c.name;
+    if (row.Available()) {
+      EXPECT_NE(row.make({"/nonexistent/frame.pgm", nullptr}), nullptr) << c.name;
+    }
     Options options;
     options.lcd = c.choice;
-    options.framePath = "/nonexistent/frame.pgm";
-    EXPECT_EQ(MakeLcdBackend(options, nullptr) != nullptr, c.servedOnLinux) << c.name;
+    const auto refusal = UnavailableLcdChoice(options, table);
+    ASSERT_EQ(refusal.has_value(), !c.servedOnLinux) << c.name;
+    if (refusal) {
+      EXPECT_EQ(*refusal, "--lcd " + c.name + " is not available on this operating system");
+    }
+    EXPECT_EQ(usage.find("  --lcd " + c.name + " ") != std::string::npos, c.servedOnLinux) << c.name;
   }
+}
+
+std::unique_ptr<LcdBackend> MakeNothing(const LcdBackendNeeds&) { return nullptr; }
+
+// Parsing, the list in the message, the help and the refusal all follow the table given, so
+// that a backend is added in one row.
+TEST(CommandLine, TheTableGivenIsWhatIsParsedListedAndRefused) {
+  constexpr LcdChoiceRow rows[] = {
+      {LcdChoice::kAuto, "auto", "first line\nsecond line", MakeNothing},
+      {LcdChoice::kFile, "dump:PATH", "writes PATH", MakeNothing},
+      {LcdChoice::kWindow, "glass", "", nullptr},
+  };
+  const ParseResult dump = ParseCommandLine({"--lcd", "dump:/x"}, rows);
+  ASSERT_TRUE(dump.options) << dump.error;
+  EXPECT_EQ(dump.options->lcd, LcdChoice::kFile);
+  EXPECT_EQ(dump.options->framePath, "/x");
+  EXPECT_FALSE(ParseCommandLine({"--lcd", "file:/x"}, rows).options);
+  EXPECT_FALSE(ParseCommandLine({"--lcd", "dump:"}, rows).options);
+  EXPECT_EQ(ParseCommandLine({"--lcd"}, rows).error, "--lcd needs a backend: auto, dump:PATH or glass");
+
+  const ParseResult glass = ParseCommandLine({"--lcd=glass"}, rows);
+  ASSERT_TRUE(glass.options) << glass.error;
+  EXPECT_EQ(UnavailableLcdChoice(*glass.options, rows),
+            "--lcd glass is not available on this operating system");
+
+  const std::string usage = UsageText("qvo-lcd", rows);
+  EXPECT_NE(usage.find("\n  --lcd auto         first line\n"
+                       "                     second line\n"
+                       "  --lcd dump:PATH    writes PATH\n  --web"),
+            std::string::npos) << usage;
+  EXPECT_EQ(usage.find("glass"), std::string::npos) << usage;
 }
 
 // Everything after the first "--" is the command, untouched, even when it looks like an option.
@@ -178,7 +224,7 @@ TEST(CommandLine, TheCommandToStartIsEverythingAfterTheSeparator) {
       {{"--", ""}, {""}, LcdChoice::kAuto},
   };
   for (const Case& c : cases) {
-    const ParseResult result = ParseCommandLine(c.arguments);
+    const ParseResult result = Parse(c.arguments);
     ASSERT_TRUE(result.options) << Joined(c.arguments) << ": " << result.error;
     EXPECT_EQ(result.options->command, c.command) << Joined(c.arguments);
     EXPECT_EQ(result.options->lcd, c.lcd) << Joined(c.arguments);

@@ -17,7 +17,7 @@ using test::FakeBackend;
 
 // Two fake managers behind the backend, in that order, and a clock the test moves.
 struct TwoManagers {
-  TwoManagers() {
+  explicit TwoManagers(int64_t retryGapMs = FirstAnsweringBackend::kRetryGapMs) {
     auto one = std::make_unique<FakeBackend>();
     auto two = std::make_unique<FakeBackend>();
     first = one.get();
@@ -25,7 +25,8 @@ struct TwoManagers {
     std::vector<std::unique_ptr<LcdBackend>> candidates;
     candidates.push_back(std::move(one));
     candidates.push_back(std::move(two));
-    backend = std::make_unique<FirstAnsweringBackend>(std::move(candidates), [this] { return now; });
+    backend = std::make_unique<FirstAnsweringBackend>(std::move(candidates), [this] { return now; },
+                                                      retryGapMs);
   }
   void Forget() {
     first->calls.clear();
@@ -105,6 +106,21 @@ TEST(FirstAnsweringBackend, AfterAFailureNoManagerIsAskedAgainForFiveSeconds) {
     EXPECT_EQ(backend.OpenScreen("Applet"), 0u);
     EXPECT_EQ(managers.first->calls, (Names{"start", "open"}));
   }
+}
+
+// Managers that are cheap to ask (a local daemon) may be asked again at once.
+TEST(FirstAnsweringBackend, WithoutAGapTheNextStartAsksAgainAtOnce) {
+  TwoManagers managers(0);
+  FirstAnsweringBackend& backend = *managers.backend;
+  managers.first->startResult = 1722;
+  managers.second->startResult = 1722;
+  ASSERT_EQ(backend.Start(), 1722u);
+  managers.Forget();
+
+  managers.second->startResult = 0;
+  EXPECT_EQ(backend.Start(), 0u);
+  EXPECT_EQ(managers.first->calls, (Names{"start"}));
+  EXPECT_EQ(managers.second->calls, (Names{"start"}));
 }
 
 TEST(FirstAnsweringBackend, StopStopsTheManagerInUseAndLeavesNoneActive) {

@@ -13,6 +13,7 @@
 
 #include "client/client_layout.hpp"
 #include "support/fixed_clock.hpp"
+#include "support/probe_memory.hpp"
 #include "support/recording_sdk.hpp"
 
 namespace qvo {
@@ -182,7 +183,8 @@ class MainLoopTest : public ::testing::Test {
 
   AppState state;
   PassListing processes;
-  ClientScanner scanner{processes};
+  test::ProbeMemory probe;  // every listed client may be read when scanned
+  ClientScanner scanner{processes, probe};
   ClientMemory memory{processes};
   RecordingSdk sdk;
   CanvasStore canvases;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/web/support/http_client.hpp"
+#include "web/applet_web_view.hpp"
 #include "web/frame_event.hpp"
 #include "web/web_view.hpp"
 
@@ -192,6 +193,32 @@ TEST(WebView, LoopbackNeedsNoTokenAndABusyPortIsReported) {
   const StartedView second = StartWebView({"127.0.0.1", kPort}, frames);
   EXPECT_FALSE(second.server);
   EXPECT_NE(second.error.find("127.0.0.1:8715"), std::string::npos) << second.error;
+}
+
+// The applet's view: nothing when not asked for; asked for, it holds the port from the start
+// (a taken port stops the applet before the game starts), and once served its tap's frames
+// and presses are the view's.
+TEST(AppletWebView, ListensWhenOpenedAnswersWhenServedAndReportsATakenPort) {
+  const auto none = AppletWebView::Open(std::nullopt);
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none.value(), nullptr);
+  EXPECT_EQ(AppletWebView::DescriptorsHeld(std::nullopt), 0u);
+  EXPECT_GE(AppletWebView::DescriptorsHeld(WebAddress{"127.0.0.1", kPort}), 320u);
+
+  auto opened = AppletWebView::Open(WebAddress{"127.0.0.1", kPort});
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  AppletWebView& view = **opened;
+  EXPECT_EQ(view.Url(), "http://127.0.0.1:8715/");
+  const auto taken = AppletWebView::Open(WebAddress{"127.0.0.1", kPort});
+  ASSERT_FALSE(taken.ok());
+  EXPECT_NE(taken.error().message.find("127.0.0.1:8715"), std::string::npos) << taken.error().message;
+
+  ASSERT_TRUE(view.Serve().ok());
+  ASSERT_NE(view.Frames(), nullptr);
+  view.Frames()->Publish(Pattern(3));
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/frame.png"))), 200);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Press("/button/3"))), 204);
+  EXPECT_EQ(view.Frames()->TakeButtons(), 4u);
 }
 
 // On loopback the owner of the connecting socket decides: root and the applet's own user (both

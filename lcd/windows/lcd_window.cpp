@@ -1,7 +1,7 @@
-#include "platform/windows/lcd_window.hpp"
+#include "lcd/windows/lcd_window.hpp"
 
 #include "platform/windows/dpi_awareness.hpp"
-#include "platform/windows/lcd_window_view.hpp"
+#include "lcd/windows/lcd_window_view.hpp"
 
 namespace qvo {
 namespace {

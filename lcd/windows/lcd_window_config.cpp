@@ -1,4 +1,4 @@
-#include "platform/windows/lcd_window_view.hpp"
+#include "lcd/windows/lcd_window_view.hpp"
 
 #include <string>
 

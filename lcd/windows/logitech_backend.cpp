@@ -1,4 +1,4 @@
-#include "platform/windows/logitech_backend.hpp"
+#include "lcd/windows/logitech_backend.hpp"
 
 #include "lcd/sdk/lcd_sdk.hpp"
 #include "platform/windows/cdecl_call.hpp"
@@ -9,7 +9,6 @@ namespace {
 constexpr const wchar_t* kDllName = L"LogitechLcd.dll";
 constexpr int kMonochromeLcd = 1;
 constexpr int kMonoButtons[] = {0x1, 0x2, 0x4, 0x8};  // buttons 1 to 4
-constexpr uint32_t kNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
 #ifdef _WIN64
 constexpr const wchar_t* kVendorFolder = L"\\Logitech Gaming Software\\SDK\\LCD\\x64\\";
 #else
@@ -80,7 +79,7 @@ uint32_t LogitechBackend::OpenScreen(std::string_view appName) {
   screenOpen_ = true;
   if (Call(isConnected_, kMonochromeLcd)) return kLcdSuccess;
   CloseScreen();
-  return kNotConnected;
+  return kLcdNotConnected;
 }
 
 void LogitechBackend::CloseScreen() {
@@ -91,9 +90,9 @@ void LogitechBackend::CloseScreen() {
 uint32_t LogitechBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
   if (!screenOpen_) return kLcdServiceNotActive;
   frame_ = bitmap.pixels;
-  if (!Call(monoSetBackground_, frame_.data())) return kNotConnected;
+  if (!Call(monoSetBackground_, frame_.data())) return kLcdNotConnected;
   Call(update_);
-  return screenOpen_ ? kLcdSuccess : kNotConnected;
+  return screenOpen_ ? kLcdSuccess : kLcdNotConnected;
 }
 
 uint32_t LogitechBackend::ReadButtons(uint32_t& buttons) {

@@ -1,4 +1,4 @@
-#include "platform/windows/window_backend.hpp"
+#include "lcd/windows/window_backend.hpp"
 
 #include "lcd/sdk/lcd_sdk.hpp"
 

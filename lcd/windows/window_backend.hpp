@@ -1,7 +1,7 @@
 #pragma once
 #include "lcd/sdk/frame_handover.hpp"
 #include "lcd/sdk/lcd_backend.hpp"
-#include "platform/windows/lcd_window.hpp"
+#include "lcd/windows/lcd_window.hpp"
 
 namespace qvo {
 

@@ -1,0 +1,41 @@
+#include "lcd/lcd_choices.hpp"
+
+namespace qvo {
+
+std::string_view LcdChoiceRow::PathPrefix() const {
+  constexpr std::string_view kPath = ":PATH";
+  if (!name.ends_with(kPath)) return {};
+  return name.substr(0, name.size() - kPath.size() + 1);
+}
+
+const LcdChoiceRow& RowOf(LcdChoiceTable table, LcdChoice choice) {
+  for (const LcdChoiceRow& row : table) {
+    if (row.choice == choice) return row;
+  }
+  return table.front();  // unreachable: NamesEveryChoiceOnce holds for every table
+}
+
+// A path must follow its prefix: "file:" alone names nothing.
+const LcdChoiceRow* FindLcdChoice(LcdChoiceTable table, std::string_view value, std::string& path) {
+  for (const LcdChoiceRow& row : table) {
+    const std::string_view prefix = row.PathPrefix();
+    if (prefix.empty()) {
+      if (value == row.name) return &row;
+    } else if (value.starts_with(prefix) && value.size() > prefix.size()) {
+      path = value.substr(prefix.size());
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+std::string LcdChoiceNames(LcdChoiceTable table) {
+  std::string names;
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (i > 0) names += i + 1 == table.size() ? " or " : ", ";
+    names += table[i].name;
+  }
+  return names;
+}
+
+}  // namespace qvo

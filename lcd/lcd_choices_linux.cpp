@@ -1,0 +1,68 @@
+#include <vector>
+
+#include "lcd/lcd_choices.hpp"
+#include "lcd/sdk/file_backend.hpp"
+#include "lcd/sdk/first_answering_backend.hpp"
+#include "lcd/sdk/g15daemon_backend.hpp"
+#include "lcd/sdk/none_backend.hpp"
+#include "lcd/sdk/terminal_backend.hpp"
+#include "platform/platform_services.hpp"
+#include "platform/process_control.hpp"
+
+namespace qvo {
+namespace {
+
+// The backend that serves tells the user why it refuses a port.
+std::unique_ptr<LcdBackend> MakeDaemon(const LcdBackendNeeds&) {
+  G15DaemonSettings settings;
+  settings.tellUser = TellUser;
+  return std::make_unique<G15DaemonBackend>(std::move(settings));
+}
+
+// The daemon first, even on a terminal; without a daemon or a terminal the daemon is asked
+// again every pass (it limits itself to a connection a second), so a daemon started later
+// is found.
+std::unique_ptr<LcdBackend> MakeAuto(const LcdBackendNeeds& needs) {
+  std::vector<std::unique_ptr<LcdBackend>> candidates;
+  candidates.push_back(MakeDaemon(needs));
+  if (needs.keys && StandardOutputIsTerminal()) {
+    candidates.push_back(std::make_unique<TerminalBackend>(*needs.keys, true));
+  }
+  return std::make_unique<FirstAnsweringBackend>(std::move(candidates), SteadyMilliseconds, 0);
+}
+
+std::unique_ptr<LcdBackend> MakeTerminal(const LcdBackendNeeds& needs) {
+  if (!needs.keys) return std::make_unique<NoneBackend>();
+  return std::make_unique<TerminalBackend>(*needs.keys, StandardOutputIsTerminal());
+}
+
+std::unique_ptr<LcdBackend> MakeFile(const LcdBackendNeeds& needs) {
+  return std::make_unique<FileBackend>(needs.framePath, TellUser);
+}
+
+std::unique_ptr<LcdBackend> MakeNone(const LcdBackendNeeds&) {
+  return std::make_unique<NoneBackend>();
+}
+
+// The vendor's LCD software and the LCD window exist only on Windows.
+constexpr LcdChoiceRow kRows[] = {
+    {LcdChoice::kAuto, "auto",
+     "the LCD manager when it answers, else the terminal preview when\n"
+     "standard output is a terminal, else keep looking for the\n"
+     "LCD manager every pass (default)",
+     MakeAuto},
+    {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550", MakeDaemon},
+    {LcdChoice::kTerminal, "terminal",
+     "a live preview in this terminal (keys 1-4: soft buttons, Esc: quit)", MakeTerminal},
+    {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image", MakeFile},
+    {LcdChoice::kNone, "none", "no display", MakeNone},
+    {LcdChoice::kVendorDll, "logitech", "", nullptr},
+    {LcdChoice::kWindow, "window", "", nullptr},
+};
+static_assert(NamesEveryChoiceOnce(kRows));
+
+}  // namespace
+
+LcdChoiceTable SystemLcdChoices() { return kRows; }
+
+}  // namespace qvo

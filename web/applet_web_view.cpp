@@ -1,0 +1,29 @@
+#include "web/applet_web_view.hpp"
+
+#include "web/web_view.hpp"
+
+namespace qvo {
+
+Result<std::unique_ptr<AppletWebView>> AppletWebView::Open(const std::optional<WebAddress>& address) {
+  if (!address) return std::unique_ptr<AppletWebView>();
+  auto view = std::make_unique<AppletWebView>();
+  StartedView started = OpenWebView(*address, view->frames_);
+  if (!started.server) return Error{1, started.error};
+  view->server_ = std::move(started.server);
+  view->url_ = started.url;
+  return view;
+}
+
+size_t AppletWebView::DescriptorsHeld(const std::optional<WebAddress>& address) {
+  return address ? static_cast<size_t>(kMostServerDescriptors) : 0;
+}
+
+Status AppletWebView::Serve() {
+  if (std::string error; !server_->Serve(error)) {
+    server_.reset();
+    return Error{1, error};
+  }
+  return {};
+}
+
+}  // namespace qvo

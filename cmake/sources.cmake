@@ -37,10 +37,10 @@ set(QVO_CORE_SOURCES
   app/page_key.cpp
 )
 
-# The web view (Linux): the portable part first (no OS header, but threads, which the
-# mingw-w64 win32 thread model lacks), then the server side: libmicrohttpd (opened when asked
-# for) and libspng, and the owner of a peer's socket (which the LCD daemon's check shares:
-# the platform library links this one).
+# The web view: the portable part first (no OS header, but threads), then the server side:
+# libmicrohttpd (opened when asked for on Linux, linked in on Windows) and libspng, and the
+# owner of a peer's socket (which the LCD daemon's check shares on Linux: the platform library
+# links this one).
 set(QVO_WEB_SOURCES
   app/frame_tap.cpp
   web/frame_exchange.cpp
@@ -48,13 +48,25 @@ set(QVO_WEB_SOURCES
   web/request_rules.cpp
   web/view_page.cpp
   web/web_server.cpp
-  web/microhttpd_api.cpp
   web/web_view.cpp
   web/frame_png.cpp
-  platform/linux/random_bytes_linux.cpp
-  platform/linux/peer_owner_linux.cpp
-  platform/linux/socket_owner_linux.cpp
 )
+if(WIN32)
+  list(APPEND QVO_WEB_SOURCES
+    web/microhttpd_api_linked.cpp
+    platform/windows/server_socket_windows.cpp
+    platform/windows/random_bytes_windows.cpp
+    platform/windows/peer_owner_windows.cpp
+  )
+else()
+  list(APPEND QVO_WEB_SOURCES
+    web/microhttpd_api.cpp
+    platform/linux/server_socket_linux.cpp
+    platform/linux/random_bytes_linux.cpp
+    platform/linux/peer_owner_linux.cpp
+    platform/linux/socket_owner_linux.cpp
+  )
+endif()
 
 if(WIN32)
   set(QVO_PLATFORM_SOURCES

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -242,8 +243,9 @@ int main(int argc, char** argv) {
   using qvo::winetest::g_build;
   g_build.loader = argv[1];
   g_build.win32 = std::string(argv[1]).find("wine64") == std::string::npos;
-  g_build.buildDir = argv[2];
-  g_build.workDir = argv[3];
+  // Absolute: the probe writes its responses to Wine's Z: drive.
+  g_build.buildDir = std::filesystem::absolute(argv[2]).lexically_normal().string();
+  g_build.workDir = std::filesystem::absolute(argv[3]).lexically_normal().string();
   g_build.sourceDir = QVO_SOURCE_DIR;
   const int result = RUN_ALL_TESTS();
   return result == 0 && !qvo::winetest::g_skipped.empty() ? 77 : result;

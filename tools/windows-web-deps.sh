@@ -11,6 +11,10 @@ triple=$1 prefix=$2 work=$3
 cc=$triple-gcc-posix
 ar=$triple-ar
 jobs=${QVO_DEPS_JOBS:-2}
+# As cmake/mingw-i686.cmake builds the program: SSE arithmetic (libspng's x86 code also needs
+# SSE2 for the compiler's intrinsics headers).
+cflags="-O2"
+[[ $triple == i686-* ]] && cflags="$cflags -mfpmath=sse -msse2"
 
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/include" "$prefix/lib" "$prefix/licenses"
@@ -34,7 +38,7 @@ build_microhttpd() {
   mkdir -p "$work/microhttpd-build"
   (
     cd "$work/microhttpd-build"
-    "$source/configure" --host="$triple" --prefix="$prefix" CC="$cc" \
+    "$source/configure" --host="$triple" --prefix="$prefix" CC="$cc" CFLAGS="$cflags" \
       --enable-static --disable-shared --disable-https --without-gnutls \
       --with-threads=posix --disable-doc --disable-examples --disable-curl \
       --disable-postprocessor --disable-dauth --disable-httpupgrade --disable-nls \
@@ -49,7 +53,8 @@ build_microhttpd() {
 build_spng() {
   local source
   source=$(fetch libspng)
-  "$cc" -O2 -DSPNG_STATIC -I"/usr/$triple/include" -c "$source/spng/spng.c" \
+  # shellcheck disable=SC2086
+  "$cc" $cflags -DSPNG_STATIC -I"/usr/$triple/include" -c "$source/spng/spng.c" \
     -o "$work/spng.o"
   "$ar" rcs "$prefix/lib/libspng.a" "$work/spng.o"
   cp "$source/spng/spng.h" "$prefix/include/"

@@ -83,8 +83,8 @@ class WineWebTest : public ::testing::Test {
     ASSERT_NE(windows_, nullptr);
   }
 
-  static std::optional<LcdFrame> WindowsFrame() {
-    const ProbeResult result = wine_->Request(kWindowsPort, "GET", "/frame.png");
+  static std::optional<LcdFrame> WindowsFrame(uint16_t port = kWindowsPort) {
+    const ProbeResult result = wine_->Request(port, "GET", "/frame.png");
     if (StatusOfRequest(result) != 200) return std::nullopt;
     return DecodeFramePng(webtest::BodyOf(result.response));
   }
@@ -108,11 +108,12 @@ class WineWebTest : public ::testing::Test {
   // last seen, and whether they matched.
   static ::testing::AssertionResult SameFrames(
       std::optional<LcdFrame>& windowsSeen, std::chrono::seconds timeout = 60s,
-      const std::function<bool(const LcdFrame&)>& wanted = [](const LcdFrame&) { return true; }) {
+      const std::function<bool(const LcdFrame&)>& wanted = [](const LcdFrame&) { return true; },
+      uint16_t windowsPort = kWindowsPort) {
     std::optional<LcdFrame> linuxSeen;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-      windowsSeen = WindowsFrame();
+      windowsSeen = WindowsFrame(windowsPort);
       linuxSeen = LinuxFrame();
       if (windowsSeen && linuxSeen && e2e::SameButClock(*windowsSeen, *linuxSeen) &&
           wanted(*windowsSeen)) {
@@ -190,6 +191,16 @@ TEST_F(WineWebTest, PeerOfUnknownOwnerIsRefused) {
   const std::string response = webtest::Fetch(
       kWindowsPort, "GET /frame.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(webtest::StatusOf(response), 403) << response;
+}
+
+// The view beside the LCD window (Wine's null display driver makes the window).
+TEST_F(WineWebTest, ServesBesideTheLcdWindow) {
+  constexpr uint16_t kWindowPort = 8717;
+  const auto withWindow = wine_->Start({wine_->BuildFile("qvo-lcd.exe"), "--lcd", "window",
+                                        "--web", "127.0.0.1:8717", "--passes", "2000"});
+  ASSERT_EQ(Line(withWindow->ReadLine(120s)), "Web view: http://127.0.0.1:8717/");
+  std::optional<LcdFrame> frame;
+  EXPECT_TRUE(SameFrames(frame, 60s, [](const LcdFrame&) { return true; }, kWindowPort));
 }
 
 // Last: ends the Windows applet. A page gets the frame at once, a new one when the page

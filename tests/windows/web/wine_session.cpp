@@ -36,7 +36,7 @@ WineSession::~WineSession() {
   [[maybe_unused]] const int ignored = std::system(stop.c_str());
 }
 
-bool WineSession::Prepare(std::string& why) {
+WineSession::Readiness WineSession::Prepare(std::string& why) {
   const std::string prefix = build_.workDir + "/prefix";
   setenv("WINEPREFIX", prefix.c_str(), 1);
   setenv("WINEDEBUG", "-all", 1);
@@ -51,7 +51,7 @@ bool WineSession::Prepare(std::string& why) {
   const std::string probe = Quoted(build_.loader) + " --version >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0) {
     why = build_.loader + " does not run on this machine";
-    return false;
+    return Readiness::kCannotRun;
   }
   const std::string script =
       "mkdir -p " + Quoted(build_.workDir) + " && export WINE=" + Quoted(build_.loader) +
@@ -60,9 +60,9 @@ bool WineSession::Prepare(std::string& why) {
   const std::string command = "bash -c " + Quoted(script);
   if (std::system(command.c_str()) != 0) {
     why = "cannot make the Wine prefix in " + prefix;
-    return false;
+    return Readiness::kFailed;
   }
-  return true;
+  return Readiness::kReady;
 }
 
 std::string WineSession::BuildFile(const std::string& relative) const {

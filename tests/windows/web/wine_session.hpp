@@ -31,9 +31,10 @@ class WineSession {
   explicit WineSession(WineBuild build);
   ~WineSession();
 
-  // Makes the prefix once (the shared wine-prefix.sh); false, with the reason, when this
-  // machine cannot run the build (a kernel without 32-bit support).
-  bool Prepare(std::string& why);
+  enum class Readiness { kReady, kCannotRun, kFailed };
+  // Makes the prefix once (the shared wine-prefix.sh). kCannotRun, with the reason, when this
+  // machine cannot run the build's loader at all (a kernel without 32-bit support).
+  Readiness Prepare(std::string& why);
   // A Windows program of the build, run through Wine. Prepare sets this process's
   // environment for the prefix, which every program started after inherits.
   std::unique_ptr<e2e::ChildProcess> Start(const std::vector<std::string>& programAndArgs) const;

@@ -53,9 +53,15 @@ class WineWebTest : public ::testing::Test {
   static void SetUpTestSuite() {
     wine_ = new WineSession(g_build);
     std::string why;
-    if (!wine_->Prepare(why)) {
-      g_skipped = why;
-      return;
+    switch (wine_->Prepare(why)) {
+      case WineSession::Readiness::kReady:
+        break;
+      case WineSession::Readiness::kCannotRun:
+        g_skipped = why;
+        return;
+      case WineSession::Readiness::kFailed:
+        setUpFailure_ = why;
+        return;
     }
     alpha_ = StartWineClient(*wine_, kAlpha).release();
     bravo_ = StartWineClient(*wine_, kBravo).release();
@@ -80,6 +86,7 @@ class WineWebTest : public ::testing::Test {
 
   void SetUp() override {
     if (!g_skipped.empty()) GTEST_SKIP() << g_skipped;
+    ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
     ASSERT_NE(windows_, nullptr);
   }
 
@@ -126,6 +133,7 @@ class WineWebTest : public ::testing::Test {
   }
 
   static inline WineSession* wine_ = nullptr;
+  static inline std::string setUpFailure_;
   static inline ChildProcess* alpha_ = nullptr;
   static inline ChildProcess* bravo_ = nullptr;
   static inline ChildProcess* windows_ = nullptr;

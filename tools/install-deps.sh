@@ -9,7 +9,7 @@ run_packages=(cmake ninja-build g++ make pkg-config libmicrohttpd-dev libspng-de
 # The Windows builds' web view: libmicrohttpd and libspng built from Debian's sources
 # (tools/windows-web-deps.sh), zlib from Debian's mingw-w64 build.
 package_packages=("${run_packages[@]}" dpkg-dev file g++-mingw-w64-i686 g++-mingw-w64-x86-64
-  mingw-w64-i686-dev mingw-w64-x86-64-dev libz-mingw-w64-dev autoconf automake libtool)
+  mingw-w64-i686-dev mingw-w64-x86-64-dev libz-mingw-w64-dev)
 test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file

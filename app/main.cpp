@@ -16,10 +16,8 @@
 #include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
 #include "platform/replace_file.hpp"
-#ifdef QVO_HAS_WEB
 #include "app/frame_tap.hpp"
 #include "web/applet_web_view.hpp"
-#endif
 
 namespace {
 
@@ -42,28 +40,11 @@ Result<std::unique_ptr<LaunchedCommand>> StartCommandIfAny(const Options& option
   return LaunchCommand(options.command);
 }
 
-#ifdef QVO_HAS_WEB
 using WebView = AppletWebView;
-#else
-// No web view in this build: main refuses --web before the applet starts.
-class WebView {
- public:
-  static Result<std::unique_ptr<WebView>> Open(const std::optional<WebAddress>&) {
-    return std::unique_ptr<WebView>();
-  }
-  static size_t DescriptorsHeld(const std::optional<WebAddress>&) { return 0; }
-  Status Serve() { return {}; }
-  const std::string& Url() const { return url_; }
-
- private:
-  std::string url_;
-};
-#endif
 
 // The loop's second display: the web view's tap, while the view serves.
 class WebTap {
  public:
-#ifdef QVO_HAS_WEB
   PageTap* Of(WebView* view) {
     if (FrameExchange* frames = view ? view->Frames() : nullptr) tap_.emplace(*frames);
     return tap_ ? &*tap_ : nullptr;
@@ -71,9 +52,6 @@ class WebTap {
 
  private:
   std::optional<FrameTap> tap_;
-#else
-  PageTap* Of(WebView*) { return nullptr; }
-#endif
 };
 
 // A view that cannot serve after the game started leaves the applet without it.
@@ -164,8 +142,5 @@ int main(int argc, char** argv) {
                  "write the frames to\n", options.framePath.c_str());
     return 2;
   }
-#ifndef QVO_HAS_WEB
-  if (options.web) return RefuseUsage(program, "--web is not available in this build");
-#endif
   return RunApplet(options);
 }

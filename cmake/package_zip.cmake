@@ -32,6 +32,10 @@ install(FILES ${QVO_PACKAGING_DIR}/README.txt DESTINATION .)
 qvo_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 qvo_windows_text(${PROJECT_SOURCE_DIR}/render/fonts/OFL.txt OFL.txt)
 qvo_windows_text(${QVO_MINGW_RUNTIME_LICENCE} mingw-w64-runtime-licence.txt)
+# The web view's libraries, linked in statically (cmake/windows_web_deps.cmake).
+qvo_windows_text(${QVO_WEB_LICENSES_DIR}/libmicrohttpd-COPYING.txt libmicrohttpd-licence.txt)
+qvo_windows_text(${QVO_WEB_LICENSES_DIR}/libspng-LICENSE.txt libspng-licence.txt)
+qvo_windows_text(${QVO_WEB_LICENSES_DIR}/zlib-copyright.txt zlib-licence.txt)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME qvo-lcd-${PROJECT_VERSION}-${QVO_WINDOWS_FLAVOUR})

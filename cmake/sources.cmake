@@ -63,20 +63,24 @@ set(QVO_APP_SOURCES
   app/main_loop.cpp
 )
 
-# The web view (Linux): the portable part first (no OS header, but threads, which the
-# mingw-w64 win32 thread model lacks), then the server side: libmicrohttpd (opened when asked
-# for) and libspng. The app's tap hands it the pages.
+# The web view: the portable part first (no OS header, but threads), then the server side:
+# libmicrohttpd (opened when asked for on Linux, linked in on Windows) and libspng. The app's
+# tap hands it the frames.
 set(QVO_WEB_VIEW_SOURCES
   web/frame_exchange.cpp
   web/frame_event.cpp
   web/request_rules.cpp
   web/view_page.cpp
   web/web_server.cpp
-  web/microhttpd_api.cpp
   web/web_view.cpp
   web/applet_web_view.cpp
   web/frame_png.cpp
 )
+if(WIN32)
+  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api_linked.cpp)
+else()
+  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api.cpp)
+endif()
 set(QVO_WEB_VIEW_APP_SOURCES
   app/frame_tap.cpp
 )
@@ -97,6 +101,9 @@ if(WIN32)
     platform/windows/tcp_socket_windows.cpp
     platform/windows/replace_file_windows.cpp
     platform/windows/dpi_awareness.cpp
+    platform/windows/server_socket_windows.cpp
+    platform/windows/random_bytes_windows.cpp
+    platform/windows/peer_owner_windows.cpp
   )
   list(APPEND QVO_LCD_SOURCES
     lcd/windows/logitech_backend.cpp
@@ -109,7 +116,8 @@ if(WIN32)
   )
   # psapi.dll, DINPUT.DLL, DDRAW.DLL and the vendor's LCD DLL are loaded at run time;
   # dxguid holds the DirectX interface identifiers.
-  set(QVO_PLATFORM_LIBS ws2_32 dxguid gdi32 user32)
+  # iphlpapi: the TCP table that tells a web peer's owner; bcrypt: the web view's token.
+  set(QVO_PLATFORM_LIBS ws2_32 dxguid gdi32 user32 iphlpapi bcrypt)
 else()
   list(APPEND QVO_PLATFORM_SOURCES
     platform/linux/clock_linux.cpp
@@ -133,6 +141,7 @@ else()
     platform/linux/platform_services_linux.cpp
     platform/linux/random_bytes_linux.cpp
     platform/linux/peer_owner_linux.cpp
+    platform/linux/server_socket_linux.cpp
     platform/linux/socket_owner_linux.cpp
   )
   list(APPEND QVO_LCD_SOURCES

@@ -6,8 +6,10 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ make pkg-config libmicrohttpd-dev libspng-dev)
 # tools/package.sh: dpkg-shlibdeps and dpkg-buildflags, file for CPack, the cross compilers
 # and the mingw-w64 runtime's licence texts.
+# The Windows builds' web view: libmicrohttpd and libspng built from Debian's sources
+# (tools/windows-web-deps.sh), zlib from Debian's mingw-w64 build.
 package_packages=("${run_packages[@]}" dpkg-dev file g++-mingw-w64-i686 g++-mingw-w64-x86-64
-  mingw-w64-i686-dev mingw-w64-x86-64-dev)
+  mingw-w64-i686-dev mingw-w64-x86-64-dev libz-mingw-w64-dev)
 test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
@@ -39,6 +41,19 @@ if needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
   added_architecture=yes
 fi
 
+# apt-get source (the Windows builds' web libraries) needs the archive's source lists.
+added_sources=""
+source_list=/etc/apt/sources.list.d/qvo-debian-src.sources
+if [[ $1 != run ]] && ! grep -rqs '^\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "Adding Debian's source packages ($codename) to apt's lists"
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    "Suites: $codename $codename-updates" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    "${sudo_cmd[@]}" tee "$source_list" >/dev/null
+  added_sources=yes
+fi
+
 missing=()
 for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
@@ -47,9 +62,10 @@ done
 # The browser tests need npm. A machine may have Node.js from elsewhere (its npm included),
 # which Debian's npm package conflicts with: take Debian's only when there is no npm at all.
 if [[ $1 == test ]] && ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
-[[ ${#missing[@]} -eq 0 && -z $added_architecture ]] && exit 0
+[[ ${#missing[@]} -eq 0 && -z $added_architecture && -z $added_sources ]] && exit 0
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+[[ ${#missing[@]} -eq 0 ]] ||
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

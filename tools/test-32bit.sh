@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tests that run 32-bit programs, and nothing else: the 32-bit zip's program under wine32
-# (with the zips' other checks) and the wine32 half of the Windows tests. For a kernel that
-# runs 32-bit code, such as the VM of tools/ia32-vm.sh on a machine whose own kernel does not:
-# there a 32-bit case reported as skipped is a failure.
+# (with the zips' other checks) and the wine32 half of the Windows tests and of the web
+# view's. For a kernel that runs 32-bit code, such as the VM of tools/ia32-vm.sh on a machine
+# whose own kernel does not: there a 32-bit case reported as skipped is a failure.
 #
 #   tools/test-32bit.sh    (from the source folder, after tools/test-all.sh built the builds,
 #                           the packages and the Wine tests' helpers)
@@ -34,4 +34,7 @@ else
 fi
 run "Windows tests: i686 under wine32" \
   tests/windows/run-wine-tests.sh --flavour win32 build/mingw-x86_64 build/default build/mingw-i686
+run "Windows web view: i686 under wine32" \
+  tests/support/isolated.sh build/default/tests/windows/web/qvo_wine_web_tests \
+  /usr/lib/wine/wine build/mingw-i686 build/mingw-i686/wine-web-tests
 exit "$status"

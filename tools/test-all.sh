@@ -12,7 +12,7 @@ cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 
 step "Unit and end-to-end tests"
-ctest --preset default -j "$jobs" -LE "long|checkout" --no-tests=error
+ctest --preset default -j "$jobs" -LE "long|checkout|wine" --no-tests=error
 
 # Alone: two builds of its own would slow the tests beside it past their deadlines.
 step "Copies of the checkout under /tmp and in a folder with a space, built and tested"
@@ -51,7 +51,7 @@ case $zip_status in
   *) exit "$zip_status" ;;
 esac
 
-step "Windows tests: x86_64 under wine64, i686 under wine32"
+step "Windows tests: x86_64 under wine64, i686 under wine32 (web view included)"
 # 77: every case that ran passed, but this kernel cannot run 32-bit programs.
 wine_status=0
 tests/windows/run-wine-tests.sh build/mingw-x86_64 build/default build/mingw-i686 || wine_status=$?
@@ -60,6 +60,9 @@ case $wine_status in
   77) skipped_32bit=yes ;;
   *) exit "$wine_status" ;;
 esac
+# The web view of both Windows builds (the 32-bit one reports itself skipped where this kernel
+# cannot run it; the VM below runs it then).
+ctest --preset default -L wine --no-tests=error
 
 # This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
 # emulation, about nine minutes on two cores). Only where no VM starts are they skipped.

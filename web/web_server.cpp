@@ -1,11 +1,5 @@
 #include "web/web_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -13,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/server_socket.hpp"
 #include "web/frame_event.hpp"
 #include "web/frame_png.hpp"
 #include "web/microhttpd_api.hpp"
@@ -63,7 +58,7 @@ class MhdServer final : public WebServer {
       : mhd_(mhd), policy_{config.address.host, config.address.port, config.token}, frames_(frames) {}
   ~MhdServer() override {
     Stop();
-    if (listener_ >= 0) close(listener_);
+    CloseServerSocket(listener_);
   }
 
   bool Open(std::string& error);
@@ -93,7 +88,7 @@ class MhdServer final : public WebServer {
   const MicroHttpdApi& mhd_;
   WebPolicy policy_;
   FrameExchange& frames_;
-  int listener_ = -1;  // the daemon's once it serves
+  ServerSocket listener_ = kNoServerSocket;  // the daemon's once it serves
   MHD_Daemon* daemon_ = nullptr;
   std::thread waker_;
   mutable std::mutex viewersMutex_;
@@ -113,27 +108,14 @@ struct ConnectionPeer {
   bool counted = false;  // false: over its share, being closed
 };
 
-std::optional<std::pair<sockaddr_in, sockaddr_in>> EndsOf(int fd) {
-  sockaddr_in own{}, peer{};
-  socklen_t ownLength = sizeof own, peerLength = sizeof peer;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
-      getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-      own.sin_family != AF_INET || peer.sin_family != AF_INET) {
-    return std::nullopt;
-  }
-  return std::pair{own, peer};
-}
-
-PeerAdmission AdmitConnection(int fd) {
-  const auto ends = EndsOf(fd);
+PeerAdmission AdmitConnection(ServerSocket connection) {
+  const auto ends = EndsOfConnection(connection);
   if (!ends) return {"owner unknown", false};
-  const auto& [own, peer] = *ends;
-  const uint32_t peerAddress = ntohl(peer.sin_addr.s_addr);
-  const PeerOwner owner = IsLoopbackAddress(peerAddress)
-                              ? LoopbackPeerOwner(peerAddress, ntohs(peer.sin_port),
-                                                  ntohl(own.sin_addr.s_addr), ntohs(own.sin_port))
+  const PeerOwner owner = IsLoopbackAddress(ends->peerAddress)
+                              ? LoopbackPeerOwner(ends->peerAddress, ends->peerPort,
+                                                  ends->ownAddress, ends->ownPort)
                               : PeerOwner{};
-  return AdmitPeer(peerAddress, owner);
+  return AdmitPeer(ends->peerAddress, owner);
 }
 
 MHD_Result OnRequest(void* server, MHD_Connection* connection, const char* url,
@@ -166,64 +148,24 @@ std::string ListenError(const WebPolicy& policy, int error) {
          (error ? std::string(": ") + std::strerror(error) : std::string());
 }
 
-// As libmicrohttpd would: address reuse, so a restart finds its port free of old connections.
-int ListeningSocket(const sockaddr_in& address) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, SOMAXCONN) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-// Threads started while this lives begin with the stop signals blocked, so those always land
-// on the main thread, whose sleep they cut short.
-class StopSignalsBlocked {
- public:
-  StopSignalsBlocked() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, signal);
-    pthread_sigmask(SIG_BLOCK, &stop, &previous_);
-  }
-  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 bool MhdServer::Open(std::string& error) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(policy_.port);
-  if (inet_pton(AF_INET, policy_.boundHost.c_str(), &address.sin_addr) != 1) {
-    error = "not an IPv4 address: " + policy_.boundHost;
-    return false;
-  }
-  listener_ = ListeningSocket(address);
-  if (listener_ < 0) error = ListenError(policy_, errno);
-  return listener_ >= 0;
+  listener_ = ListenOnIpv4(policy_.boundHost, policy_.port, error);
+  return listener_ != kNoServerSocket;
 }
 
 bool MhdServer::Serve(std::string& error) {
   const StopSignalsBlocked blocked;
-  const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  // The system's best event loop: epoll on Linux, WSAPoll on Windows.
+  const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
   errno = 0;
   daemon_ = mhd_.start_daemon(
-      flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listener_,
+      flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET,
+      static_cast<MHD_socket>(listener_),
       MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleTimeoutSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
-  listener_ = -1;  // the library's from here on, which closes it, also when it fails
+  listener_ = kNoServerSocket;  // the library's from here on, which closes it, also when it fails
   if (daemon_ == nullptr) {
     error = ListenError(policy_, errno);
     return false;
@@ -265,12 +207,13 @@ void MhdServer::Started(MHD_Connection* connection, void** context) {
   const MHD_ConnectionInfo* info =
       mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   auto peer = std::make_unique<ConnectionPeer>();
-  peer->admission = info ? AdmitConnection(info->connect_fd) : PeerAdmission{"owner unknown", false};
+  peer->admission = info ? AdmitConnection(static_cast<ServerSocket>(info->connect_fd))
+                         : PeerAdmission{"owner unknown", false};
   peer->counted = shares_.HasRoom(peer->admission.share);
   if (peer->counted) {
     shares_.Take(peer->admission.share);
   } else if (info) {
-    shutdown(info->connect_fd, SHUT_RDWR);
+    ShutDownConnection(static_cast<ServerSocket>(info->connect_fd));
   }
   *context = peer.release();
 }
@@ -370,7 +313,7 @@ MHD_Result MhdServer::ServeEvents(MHD_Connection* connection) {
   }
   if (const MHD_ConnectionInfo* info =
           mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
-    setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &kViewerSendBuffer, sizeof kViewerSendBuffer);
+    LimitSendBuffer(static_cast<ServerSocket>(info->connect_fd), kViewerSendBuffer);
   }
   MHD_Response* response = mhd_.create_response_from_callback(
       MHD_SIZE_UNKNOWN, 4096, &OnEventsWanted, viewer.get(), &OnEventsDone);

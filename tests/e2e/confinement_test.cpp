@@ -193,10 +193,9 @@ TEST_F(ConfinementTest, RootKeepsOnlyThePtraceCapability) {
     std::vector<std::string> options;
     bool startsGame;
   };
-  std::vector<Mode> modes{{"plain", {}, false}, {"a command", {"--", "/bin/sleep", "30"}, true}};
-#ifdef QVO_HAS_WEB
-  modes.push_back({"--web", {"--web", "127.0.0.1:18018"}, false});
-#endif
+  const std::vector<Mode> modes{{"plain", {}, false},
+                                {"a command", {"--", "/bin/sleep", "30"}, true},
+                                {"--web", {"--web", "127.0.0.1:18018"}, false}};
   auto client = StartClient("65534");
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);

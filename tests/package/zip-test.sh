@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zips as a player gets them: the program of the right kind (PE32, PE32+), the
-# read-me and the licence texts in one folder named like the zip, and the 32-bit program,
-# run under wine32 from the unpacked zip, draws the status page.
+# read-me and the licence texts in one folder named like the zip, the 32-bit program, run
+# under wine32 from the unpacked zip, draws the status page, and each program serves its web
+# view's page (the 64-bit one under wine64, the 32-bit one under wine32).
 #
 #   tests/package/zip-test.sh WIN32-ZIP WIN64-ZIP DEB WORK-DIR
 #
@@ -37,6 +38,46 @@ if [[ $1 == --run-win32 ]]; then
   exit
 fi
 
+# --run-web WORK-DIR FLAVOUR EXE: the unpacked applet with --web, in namespaces of its own, and
+# its page fetched by a Windows program (under Wine the applet serves no Linux process: it
+# cannot tell who owns one). Prints the response.
+run_web_applet() {
+  local work=$1/web-$2 exe=$3 wine cc
+  if [[ $2 == win32 ]]; then
+    wine=$WINE32 cc=i686-w64-mingw32-gcc-posix
+    export WINEARCH=win32
+  else
+    wine=/usr/lib/wine/wine64 cc=x86_64-w64-mingw32-gcc-posix
+    unset WINEARCH
+  fi
+  export WINEPREFIX=$work/prefix WINEDEBUG=-all WINE=$wine WINESERVER
+  unset DISPLAY WAYLAND_DISPLAY
+  mkdir -p "$work"
+  timeout 120 "$cc" -std=c11 -O2 -o "$work/http_probe.exe" "$SOURCE/tests/windows/web/http_probe.c" \
+    -lws2_32 -static || die "cannot build the $2 HTTP probe"
+  # shellcheck source=tests/windows/wine-prefix.sh
+  source "$SOURCE/tests/windows/wine-prefix.sh"
+  prepare_prefix
+  "$wine" "$exe" --lcd none --web 127.0.0.1:8715 --passes 600 >"$work/applet.out" 2>&1 &
+  local applet=$! waited=0
+  until grep -qs 'Web view: http://127.0.0.1:8715/' "$work/applet.out"; do
+    ((waited++ < 600)) || { cat "$work/applet.out"; kill "$applet"; return 1; }
+    sleep 0.2
+  done
+  rm -f "$work/page.txt"
+  timeout 120 "$wine" "$work/http_probe.exe" 8715 GET / "Z:${work//\//\\}\\page.txt" 30
+  cat "$work/page.txt"
+  timeout 30 "$wine" taskkill /IM qvo-lcd.exe >/dev/null 2>&1
+  wait "$applet"
+  local code=$?
+  timeout 20 "$WINESERVER" -w
+  return $code
+}
+if [[ $1 == --run-web ]]; then
+  run_web_applet "$2" "$3" "$4"
+  exit
+fi
+
 ZIP32=$(realpath -- "$1")
 ZIP64=$(realpath -- "$2")
 DEB=$(realpath -- "$3")
@@ -58,12 +99,13 @@ check_zip() {
   [[ $name == qvo-lcd-*-"$flavour" ]] || fail "$flavour: the zip's name ends in -$flavour" "$name"
   local listing expected
   listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-  expected=$(printf "$name/%s\n" LICENSE.txt OFL.txt README.txt mingw-w64-runtime-licence.txt qvo-lcd.exe | sort)
+  expected=$(printf "$name/%s\n" LICENSE.txt OFL.txt README.txt mingw-w64-runtime-licence.txt \
+    libmicrohttpd-licence.txt libspng-licence.txt zlib-licence.txt qvo-lcd.exe | sort)
   if [[ $listing == "$expected" ]]; then
-    pass "$flavour: qvo-lcd.exe, README.txt and the three licence texts in the folder $name"
+    pass "$flavour: qvo-lcd.exe, README.txt and the six licence texts in the folder $name"
   else
     mapfile -t seen <<<"$listing"
-    fail "$flavour: qvo-lcd.exe, README.txt and the three licence texts in the folder $name" "${seen[@]}"
+    fail "$flavour: qvo-lcd.exe, README.txt and the six licence texts in the folder $name" "${seen[@]}"
   fi
   unzip -q -o "$zip" -d "$WORK/unpacked" || { fail "$flavour: unzip"; return; }
   local seen_format
@@ -74,13 +116,20 @@ check_zip() {
 
 check_texts() {  # FLAVOUR FOLDER
   local text bad=()
-  for text in README.txt LICENSE.txt OFL.txt mingw-w64-runtime-licence.txt; do
+  for text in README.txt LICENSE.txt OFL.txt mingw-w64-runtime-licence.txt \
+      libmicrohttpd-licence.txt libspng-licence.txt zlib-licence.txt; do
     # Every line ends in CRLF, and no line is left without one.
     [[ -s $2/$text ]] && ! grep -qv $'\r$' "$2/$text" || bad+=("$text")
   done
   grep -qF 'SIL Open Font License' "$2/OFL.txt" || bad+=("OFL.txt without the OFL")
   grep -qF 'Permission is hereby granted' "$2/LICENSE.txt" || bad+=("LICENSE.txt without the licence")
   grep -qF 'winpthreads' "$2/mingw-w64-runtime-licence.txt" || bad+=("no winpthreads notice")
+  grep -qF 'GNU LESSER GENERAL PUBLIC LICENSE' "$2/libmicrohttpd-licence.txt" ||
+    bad+=("libmicrohttpd-licence.txt without the LGPL")
+  grep -qF 'BSD 2-Clause License' "$2/libspng-licence.txt" || bad+=("libspng-licence.txt without its licence")
+  grep -qF 'Jean-loup Gailly' "$2/zlib-licence.txt" || bad+=("zlib-licence.txt without zlib's notice")
+  grep -qF -- '--web 8715' "$2/README.txt" && grep -qF 'Windows Defender Firewall' "$2/README.txt" ||
+    bad+=("README.txt does not say how to see the page in a browser")
   grep -qF 'shell:startup' "$2/README.txt" && grep -qF 'taskkill' "$2/README.txt" ||
     bad+=("README.txt says neither how to start it with Windows nor how to end it")
   grep -qF '"LCD-Display Simulation"' "$2/README.txt" && grep -qF -- '--lcd window' "$2/README.txt" ||
@@ -152,10 +201,32 @@ check_win32_runs() {
   fi
 }
 
+# FLAVOUR: the unpacked program answers GET / with the view's page.
+check_web_serves() {
+  local name="$1: the unpacked qvo-lcd.exe serves its web view (--web 127.0.0.1:8715)" output code
+  if [[ $1 == win32 ]]; then
+    local reason
+    reason=$(cannot_run_32bit)
+    [[ -z $reason ]] || { skip "$name" "$reason"; return; }
+  fi
+  local zip=$ZIP64
+  [[ $1 == win32 ]] && zip=$ZIP32
+  output=$("$ISOLATED" "$0" --run-web "$WORK" "$1" "$WORK/unpacked/$(basename "$zip" .zip)/qvo-lcd.exe" 2>&1)
+  code=$?
+  if ((code == 0)) && [[ $output == *'HTTP/1.1 200 OK'* && $output == *'<title>qvo-lcd</title>'* ]]; then
+    pass "$name"
+  else
+    mapfile -t lines < <(head -n 20 <<<"$output")
+    fail "$name" "exit code $code:" "${lines[@]}"
+  fi
+}
+
 check_zip "$ZIP32" win32 "PE32 executable (GUI) Intel 80386"
 check_zip "$ZIP64" win64 "PE32+ executable (GUI) x86-64"
 check_names_agree
 check_win32_runs
+check_web_serves win64
+check_web_serves win32
 echo
 echo "zip-test: $PASSED passed, $FAILED failed, $SKIPPED skipped"
 ((SKIPPED == 0)) || echo "zip-test: SKIPPED checks did not run on this machine; they did not pass."

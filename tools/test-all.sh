@@ -21,7 +21,7 @@ ctest --preset default -L checkout --no-tests=error --output-on-failure
 # Not in namespaces of its own: the first run fetches the kernel package, and the VM's
 # processes and its network-less machine are its own anyway.
 step "The game started through the applet under Yama (ptrace_scope=1) in a qemu VM"
-tools/yama-vm-check.sh build/default >build/default/yama-vm.log 2>&1 ||
+tests/drivers/yama-vm-check.sh build/default >build/default/yama-vm.log 2>&1 ||
   { tail -40 build/default/yama-vm.log; exit 1; }
 tail -1 build/default/yama-vm.log
 
@@ -68,7 +68,7 @@ if [[ -n $skipped_32bit ]]; then
   vm_status=0
   tests/support/ia32-vm-test.sh build/ia32-vm || vm_status=$?
   if ((vm_status == 0)); then
-    tools/ia32-vm.sh --work build/ia32-vm --timeout 2700 -- tools/test-32bit.sh || vm_status=$?
+    tests/drivers/ia32-vm.sh --work build/ia32-vm --timeout 2700 -- tests/drivers/test-32bit.sh || vm_status=$?
   fi
   case $vm_status in
     0) skipped_32bit="" ;;
@@ -77,8 +77,8 @@ if [[ -n $skipped_32bit ]]; then
   esac
 fi
 
-step "Fuzzing the pages (short run; tools/fuzz.sh runs 10^6 inputs)"
-tools/fuzz.sh 20000
+step "Fuzzing the pages (short run; tests/drivers/fuzz.sh runs 10^6 inputs)"
+tests/drivers/fuzz.sh 20000
 
 step "Benchmark: draw and convert one stats page"
 # Times differ fourfold between machines of one kind: they are shown, not gated. The gate is

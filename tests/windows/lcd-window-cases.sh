@@ -145,7 +145,7 @@ exit_within() {  # PID MS
   wait "$1"
 }
 
-# A guard against a hang only: under software emulation (tools/ia32-vm.sh) the first window
+# A guard against a hang only: under software emulation (tests/drivers/ia32-vm.sh) the first window
 # of a Wine server on the X display took over 30 s.
 start_window_applet() {  # EXE APPLET-OPTIONS...
   start_applet "" "$@"

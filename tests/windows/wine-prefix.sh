@@ -9,7 +9,7 @@ prepare_prefix() {
   [[ -f $WINEPREFIX/qvo-ready && ! -e $WINEPREFIX/qvo-window-settings ]] && return
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  # A guard against a hang only: under software emulation (tools/ia32-vm.sh) a first wineboot
+  # A guard against a hang only: under software emulation (tests/drivers/ia32-vm.sh) a first wineboot
   # took 58 s alone and over 180 s beside a second VM.
   WINEDLLOVERRIDES="mscoree,mshtml=" timeout 600 "$WINE" wineboot --init >/dev/null 2>&1 ||
     die "wineboot failed"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The tests that run 32-bit programs, and nothing else: the 32-bit zip's program under wine32
 # (with the zips' other checks) and the wine32 half of the Windows tests. For a kernel that
-# runs 32-bit code, such as the VM of tools/ia32-vm.sh on a machine whose own kernel does not:
+# runs 32-bit code, such as the VM of tests/drivers/ia32-vm.sh on a machine whose own kernel does not:
 # there a 32-bit case reported as skipped is a failure.
 #
-#   tools/test-32bit.sh    (from the source folder, after tools/test-all.sh built the builds,
+#   tests/drivers/test-32bit.sh    (from the source folder, after tools/test-all.sh built the builds,
 #                           the packages and the Wine tests' helpers)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 status=0
 run() {  # NAME COMMAND...

@@ -12,7 +12,7 @@ cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 
 step "Unit and end-to-end tests"
-ctest --preset default -j "$jobs" -LE "long|checkout" --no-tests=error
+ctest --preset default -j "$jobs" -LE "long|checkout|wine" --no-tests=error
 
 # Alone: two builds of its own would slow the tests beside it past their deadlines.
 step "Copies of the checkout under /tmp and in a folder with a space, built and tested"
@@ -52,13 +52,15 @@ case $zip_status in
 esac
 
 step "Windows tests: x86_64 under wine64, i686 under wine32"
-# 77: every case that ran passed, but this kernel cannot run 32-bit programs.
-wine_status=0
-tests/windows/run-wine-tests.sh build/mingw-x86_64 build/default build/mingw-i686 || wine_status=$?
-case $wine_status in
+# One prefix per flavour, its cases in turn: the two flavours run beside each other. Where
+# this kernel cannot run 32-bit programs the wine32 cases are skipped (the probe says so).
+ctest --preset default -L wine -j 2 --no-tests=error
+probe_status=0
+tests/windows/probe-32bit.sh || probe_status=$?
+case $probe_status in
   0) ;;
   77) skipped_32bit=yes ;;
-  *) exit "$wine_status" ;;
+  *) exit "$probe_status" ;;
 esac
 
 # This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software

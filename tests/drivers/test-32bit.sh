@@ -5,7 +5,7 @@
 # there a 32-bit case reported as skipped is a failure.
 #
 #   tests/drivers/test-32bit.sh    (from the source folder, after tools/test-all.sh built the builds,
-#                           the packages and the Wine tests' helpers)
+#                           the packages and the wine tests)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -32,6 +32,7 @@ else
   echo "test-32bit: dist/ lacks the packages (tools/package.sh)"
   status=1
 fi
+# A wine32 case that would skip fails here instead (QVO_WINE32_REQUIRED).
 run "Windows tests: i686 under wine32" \
-  tests/windows/run-wine-tests.sh --flavour win32 build/mingw-x86_64 build/default build/mingw-i686
+  env QVO_WINE32_REQUIRED=1 ctest --preset default -L wine32 --no-tests=error
 exit "$status"

@@ -52,9 +52,9 @@ case $zip_status in
 esac
 
 step "Windows tests: x86_64 under wine64, i686 under wine32"
-# One prefix per flavour, its cases in turn: the two flavours run beside each other. Where
-# this kernel cannot run 32-bit programs the wine32 cases are skipped (the probe says so).
-ctest --preset default -L wine -j 2 --no-tests=error
+# One after the other: the LCD window's pace is measured, and each case starts Wine. Where this
+# kernel cannot run 32-bit programs the wine32 cases are skipped (the probe says so).
+ctest --preset default -L wine --no-tests=error
 probe_status=0
 tests/windows/probe-32bit.sh || probe_status=$?
 case $probe_status in

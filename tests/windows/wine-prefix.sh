@@ -1,5 +1,6 @@
-# Sourced by the wine scripts: prepare_prefix makes $WINEPREFIX once, with Wine's null
-# display driver (Wine needs a display driver to make windows; there is no display here).
+# Sourced by the zip test and the Windows scan benchmark: prepare_prefix makes $WINEPREFIX
+# once, with Wine's null display driver (Wine needs a display driver to make windows; there is
+# no display here). The wine tests make their prefixes the same way (wine_session.cpp).
 # Needs WINE, WINESERVER, WINEPREFIX (with WINEARCH=win32 exported for a 32-bit prefix) and a
 # die function.
 prepare_prefix() {

@@ -18,7 +18,8 @@ TEST(Probe32Bit, TellsAProgramTheKernelRefusesFromOneItRuns) {
   const std::string probe = TheBuilds().source + "/tests/windows/probe-32bit.sh";
   const std::string foreign = WineFlavour(kFlavour).Work() + "/foreign-machine";
   std::filesystem::create_directories(WineFlavour(kFlavour).Work());
-  std::filesystem::copy_file("/bin/true", foreign, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file("/bin/true", foreign,
+                             std::filesystem::copy_options::overwrite_existing);
   {
     std::fstream elf(foreign, std::ios::in | std::ios::out | std::ios::binary);
     elf.seekp(18);

@@ -50,17 +50,22 @@ class LcdWindowTest : public WineTest {
     const WindowPage page = ReadWindowPage(window_);
     if (page.scale != scale) return false;
     const std::string expected = FileArt(reference);
-    return match == Match::kExact ? page.art == expected : WithoutClock(page.art) == WithoutClock(expected);
+    return match == Match::kExact ? page.art == expected
+                                  : WithoutClock(page.art) == WithoutClock(expected);
   }
 
-  ::testing::AssertionResult Shows(const std::string& reference, Match match = Match::kExact, int scale = 2) {
+  ::testing::AssertionResult Shows(const std::string& reference, Match match = Match::kExact,
+                                   int scale = 2) {
     if (WaitUntil([&] { return WindowShows(reference, match, scale); }, 15s)) {
       return ::testing::AssertionSuccess();
     }
     const WindowPage page = ReadWindowPage(window_);
     return ::testing::AssertionFailure()
-           << "the window (" << (page.problem.empty() ? "scale " + std::to_string(page.scale) : page.problem)
-           << "):\n" << page.art << "expected at " << scale << "x:\n" << FileArt(reference);
+           << "the window ("
+           << (page.problem.empty() ? "scale " + std::to_string(page.scale) : page.problem)
+           << "):\n"
+           << page.art << "expected at " << scale << "x:\n"
+           << FileArt(reference);
   }
 
   std::optional<std::string> ShowsSecond() {
@@ -87,8 +92,8 @@ class LcdWindowTest : public WineTest {
 
   // The close box at the right end of the title bar that Wine draws.
   void ClickCloseBox() {
-    XDoTool({"mousemove", "--window", window_, std::to_string(GetGeometry(window_).width - 11), "11",
-             "click", "1"});
+    XDoTool({"mousemove", "--window", window_, std::to_string(GetGeometry(window_).width - 11),
+             "11", "click", "1"});
   }
 
   // Drags the bottom right corner by DX DY in one move. (Wine's sizing loop adds each move to
@@ -121,7 +126,9 @@ class LcdWindowTest : public WineTest {
   // dragged, the title bar is held and moved all the while (Windows' modal move loop).
   TimedRun TimedPasses(int passes, bool drag) {
     TimedRun run;
-    if (!StartWindowApplet(Flavour().Applet(), {"--lcd", "window", "--passes", std::to_string(passes)})) return run;
+    if (!StartWindowApplet(Flavour().Applet(),
+                           {"--lcd", "window", "--passes", std::to_string(passes)}))
+      return run;
     const auto start = Clock::now();
     const std::string before = GetGeometry(window_).position;
     std::string after = before;
@@ -134,7 +141,8 @@ class LcdWindowTest : public WineTest {
       }
       std::this_thread::sleep_for(50ms);
     }
-    run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    run.milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (drag) XDoTool({"mouseup", "1"});
     applet_->Wait(90s);
     applet_.reset();
@@ -168,8 +176,14 @@ TEST_F(LcdWindowTest, ShowsThePagesAndStepsWithButtonsAndKeys) {
   const std::vector<Step> steps{
       {[&] { ClickSoftButton(1); }, "a click on button 1", first + "-1"},
       {[&] { ClickSoftButton(2); }, "a click on button 2", second + "-2"},
-      {[&] { XDoTool({"key", "1"}); }, "the key 1", first + "-1"},
-      {[&] { XDoTool({"key", "2"}); }, "the key 2", second + "-2"},
+      {[&] {
+         XDoTool({"key", "1"});
+       },
+       "the key 1", first + "-1"},
+      {[&] {
+         XDoTool({"key", "2"});
+       },
+       "the key 2", second + "-2"},
   };
   for (const Step& step : steps) {
     step.action();
@@ -177,7 +191,10 @@ TEST_F(LcdWindowTest, ShowsThePagesAndStepsWithButtonsAndKeys) {
   }
   bravo->Stop();
   alpha->Stop();
-  EXPECT_EQ(ExitCodeWithinASecond([&] { XDoTool({"key", "Escape"}); }), 0)
+  EXPECT_EQ(ExitCodeWithinASecond([&] {
+              XDoTool({"key", "Escape"});
+            }),
+            0)
       << "Escape ends the applet with exit code 0 within a second (124: still running)";
 }
 
@@ -204,7 +221,8 @@ TEST_F(LcdWindowTest, AutoFallsBackToTheWindowWhichKeepsWholeScales) {
         return now.width == twice.width && now.height == twice.height;
       },
       5s))
-      << "the dragged window takes the size of 2x again (" << twice.width << "x" << twice.height << ")";
+      << "the dragged window takes the size of 2x again (" << twice.width << "x" << twice.height
+      << ")";
   EXPECT_EQ(ExitCodeWithinASecond([&] { ClickCloseBox(); }), 0)
       << "its close box ends the applet with exit code 0 within a second (124: still running)";
 }

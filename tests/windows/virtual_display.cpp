@@ -55,14 +55,17 @@ std::optional<std::string> VirtualDisplay::UseSettings(const std::string& driver
   std::ofstream(file, std::ios::binary)
       << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\r\n\"Graphics\"=\"" << driver
       << "\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n\"Managed\"=\"N\"\r\n\r\n"
-      << "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n\"LogPixels\"=dword:" << logPixels << "\r\n";
+      << "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n\"LogPixels\"=dword:" << logPixels
+      << "\r\n";
   const RunResult imported = flavour_.RunProgram("reg", {"import", WinPath(file)}, 60s);
   flavour_.WaitForServer();
   if (driver == "null") fs::remove(mark);
   // On the display, one server for all cases: a cold start of Wine's X11 side is the slowest
   // part of a case under emulation.
   if (driver == "x11") RunCommand({flavour_.Server(), "-p"}, 20s);
-  if (imported.code != 0) return "the prefix's display settings: " + driver + " driver at " + std::to_string(dpi) + " DPI";
+  if (imported.code != 0)
+    return "the prefix's display settings: " + driver + " driver at " + std::to_string(dpi) +
+           " DPI";
   return {};
 }
 
@@ -71,8 +74,9 @@ std::optional<std::string> VirtualDisplay::Start() {
   const std::string number = flavour_.Work() + "/xvfb.display";
   fs::remove(number);
   xvfb_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-      "/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>\"$1\" 2>/dev/null",
-      "sh", number});
+      "/bin/sh", "-c",
+      "exec Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>\"$1\" 2>/dev/null", "sh",
+      number});
   std::string digits;
   const bool up = WaitUntil(
       [&] {
@@ -100,9 +104,11 @@ void VirtualDisplay::Stop() {
 
 WindowPage ReadWindowPage(const std::string& window) {
   WindowPage page;
-  const RunResult shot = RunCommand({"/bin/sh", "-c", "xwd -silent -id \"$1\" 2>/dev/null | xwdtopnm 2>/dev/null | pnmtoplainpnm 2>/dev/null",
-                              "sh", window},
-                             30s);
+  const RunResult shot = RunCommand(
+      {"/bin/sh", "-c",
+       "xwd -silent -id \"$1\" 2>/dev/null | xwdtopnm 2>/dev/null | pnmtoplainpnm 2>/dev/null",
+       "sh", window},
+      30s);
   int width = 0, height = 0;
   std::vector<char> kinds;
   if (!ReadKinds(shot.output, width, height, kinds)) {
@@ -113,7 +119,8 @@ WindowPage ReadWindowPage(const std::string& window) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (kinds[static_cast<size_t>(y) * width + x] == 'o') continue;
-      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+      maxY = std::max(maxY, y);
     }
   }
   if (maxX < 0) {
@@ -129,7 +136,8 @@ WindowPage ReadWindowPage(const std::string& window) {
   for (int row = 0; row < 43; ++row) {
     for (int column = 0; column < 160; ++column) {
       const auto at = [&](int dx, int dy) {
-        return kinds[static_cast<size_t>(minY + row * scale + dy) * width + minX + column * scale + dx];
+        return kinds[static_cast<size_t>(minY + row * scale + dy) * width + minX + column * scale +
+                     dx];
       };
       char same = at(0, 0);
       for (int dy = 0; dy < scale; ++dy) {
@@ -145,7 +153,8 @@ WindowPage ReadWindowPage(const std::string& window) {
 }
 
 std::optional<std::string> FindWindow(const std::string& title) {
-  const RunResult found = RunCommand({"/usr/bin/env", "xdotool", "search", "--name", "^" + title + "$"}, 30s);
+  const RunResult found =
+      RunCommand({"/usr/bin/env", "xdotool", "search", "--name", "^" + title + "$"}, 30s);
   const std::string first = found.output.substr(0, found.output.find('\n'));
   if (first.empty()) return {};
   return first;
@@ -153,7 +162,8 @@ std::optional<std::string> FindWindow(const std::string& title) {
 
 WindowGeometry GetGeometry(const std::string& window) {
   WindowGeometry geometry;
-  std::istringstream lines(RunCommand({"/usr/bin/env", "xdotool", "getwindowgeometry", window}, 30s).output);
+  std::istringstream lines(
+      RunCommand({"/usr/bin/env", "xdotool", "getwindowgeometry", window}, 30s).output);
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);

@@ -28,7 +28,7 @@ std::string WithoutCarriageReturns(std::string text) {
 }
 
 double ModifiedTime(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (stat(path.c_str(), &info) != 0) return -1;
   return static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9;
 }
@@ -36,7 +36,7 @@ double ModifiedTime(const std::string& path) {
 }  // namespace
 
 RunResult RunCommand(const std::vector<std::string>& command, std::chrono::milliseconds timeout,
-              bool withErrors) {
+                     bool withErrors) {
   std::vector<std::string> line = command;
   // Standard error into the same pipe, in the order it was written.
   if (withErrors) line.insert(line.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"});
@@ -171,10 +171,12 @@ std::optional<std::string> WineFlavour::PreparePrefix() const {
   fs::create_directories(prefix_);
   // A guard against a hang only: under software emulation a first wineboot took 58 s alone
   // and over 180 s beside a second VM.
-  if (RunCommand(Command({"WINEDLLOVERRIDES=mscoree,mshtml="}, "wineboot", {"--init"}), 600s).code != 0) {
+  if (RunCommand(Command({"WINEDLLOVERRIDES=mscoree,mshtml="}, "wineboot", {"--init"}), 600s)
+          .code != 0) {
     return "wineboot failed";
   }
-  if (RunProgram("reg", {"add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"},
+  if (RunProgram("reg",
+                 {"add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"},
                  60s)
           .code != 0) {
     return "cannot select Wine's null display driver";
@@ -189,8 +191,8 @@ std::optional<std::string> WineFlavour::Compile(const std::string& compiler,
                                                 const std::vector<std::string>& flags) const {
   if (ModifiedTime(out) >= ModifiedTime(source)) return {};
   fs::create_directories(fs::path(out).parent_path());
-  std::vector<std::string> line{"/usr/bin/env", compiler, "-std=c11", "-O2", "-Wall", "-Wextra",
-                                "-Wpedantic", "-Werror"};
+  std::vector<std::string> line{"/usr/bin/env", compiler,  "-std=c11",   "-O2",
+                                "-Wall",        "-Wextra", "-Wpedantic", "-Werror"};
   line.insert(line.end(), flags.begin(), flags.end());
   line.insert(line.end(), {"-o", out + ".new", source});
   const RunResult built = RunCommand(line, 120s, true);
@@ -214,14 +216,18 @@ std::optional<std::string> WineFlavour::BuildHelpers() const {
   const std::vector<Helper> helpers{
       {compiler_, windows + "box_watcher.c", bin_ + "/box_watcher.exe", {}},
       {compiler_, standin, bin_ + "/LogitechLcd.dll", with({})},
-      {compiler_, standin, bin_ + "/stdcall/LogitechLcd.dll", with({"-DSTANDIN_STDCALL", "-Wl,--kill-at"})},
-      {compiler_, standin, bin_ + "/without-shutdown/LogitechLcd.dll", with({"-DSTANDIN_WITHOUT_SHUTDOWN"})},
-      {compiler_, standin, bin_ + "/update-as-data/LogitechLcd.dll", with({"-DSTANDIN_UPDATE_AS_DATA"})},
+      {compiler_, standin, bin_ + "/stdcall/LogitechLcd.dll",
+       with({"-DSTANDIN_STDCALL", "-Wl,--kill-at"})},
+      {compiler_, standin, bin_ + "/without-shutdown/LogitechLcd.dll",
+       with({"-DSTANDIN_WITHOUT_SHUTDOWN"})},
+      {compiler_, standin, bin_ + "/update-as-data/LogitechLcd.dll",
+       with({"-DSTANDIN_UPDATE_AS_DATA"})},
       // The stand-in for the other processor, which the applet must pass over.
       {otherCompiler_, standin, bin_ + "/other-processor/LogitechLcd.dll", with({})},
   };
   for (const Helper& helper : helpers) {
-    if (auto error = Compile(helper.compiler, helper.source, helper.out, helper.flags)) return error;
+    if (auto error = Compile(helper.compiler, helper.source, helper.out, helper.flags))
+      return error;
   }
   return {};
 }
@@ -254,13 +260,13 @@ std::optional<int> FakeClient::Stop() {
 
 const std::vector<std::string>& AlphaOptions() {
   static const std::vector<std::string> options{
-      "--name", "Alpha", "--level", "12",   "--hp",    "300", "--hp-max", "1200", "--mp", "77",
-      "--mp-max", "90",  "--exp",   "5000", "--skill", "4",   "--str",    "31",   "--int", "27"};
+      "--name",   "Alpha", "--level", "12",   "--hp",    "300", "--hp-max", "1200", "--mp",  "77",
+      "--mp-max", "90",    "--exp",   "5000", "--skill", "4",   "--str",    "31",   "--int", "27"};
   return options;
 }
 
 const std::vector<std::string>& BravoOptions() {
-  static const std::vector<std::string> options{"--name", "Bravo", "--level", "60", "--hp", "999",
+  static const std::vector<std::string> options{"--name", "Bravo", "--level", "60", "--hp",  "999",
                                                 "--mp",   "10",    "--str",   "7",  "--int", "250"};
   return options;
 }
@@ -274,7 +280,8 @@ std::optional<std::string> LinuxFrame(const std::string& out) {
   fs::remove(out);
   const RunResult run =
       RunCommand({TheBuilds().linuxApplet, "--lcd", "file:" + out, "--passes", "3"}, 20s, true);
-  if (run.code != 0) return "the Linux applet failed (" + std::to_string(run.code) + "): " + run.output;
+  if (run.code != 0)
+    return "the Linux applet failed (" + std::to_string(run.code) + "): " + run.output;
   if (!Exists(out)) return "the Linux applet wrote no frame";
   return {};
 }

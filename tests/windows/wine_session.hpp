@@ -31,7 +31,7 @@ struct RunResult {
   std::string output;
 };
 RunResult RunCommand(const std::vector<std::string>& command, std::chrono::milliseconds timeout,
-              bool withErrors = false);
+                     bool withErrors = false);
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                std::chrono::milliseconds step = 100ms);

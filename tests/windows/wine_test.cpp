@@ -44,10 +44,12 @@ bool HasLine(const std::string& text, const std::string& wanted) {
 
 TEST(WineBuild, ProgramsAreOfTheirFormat) {
   const WineFlavour flavour(kFlavour);
-  const std::string applet = flavour.Is64() ? "PE32+ executable (GUI) x86-64" : "PE32 executable (GUI) Intel 80386";
-  const std::string client =
-      flavour.Is64() ? "PE32+ executable (console) x86-64" : "PE32 executable (console) Intel 80386";
-  for (const auto& [file, expected] : {std::pair{flavour.Applet(), applet}, {flavour.Client(), client}}) {
+  const std::string applet =
+      flavour.Is64() ? "PE32+ executable (GUI) x86-64" : "PE32 executable (GUI) Intel 80386";
+  const std::string client = flavour.Is64() ? "PE32+ executable (console) x86-64"
+                                            : "PE32 executable (console) Intel 80386";
+  for (const auto& [file, expected] :
+       {std::pair{flavour.Applet(), applet}, {flavour.Client(), client}}) {
     const RunResult seen = RunCommand({"/usr/bin/file", "-b", "--", file}, 30s);
     EXPECT_TRUE(seen.output.starts_with(expected)) << file << ": " << seen.output;
   }
@@ -55,7 +57,8 @@ TEST(WineBuild, ProgramsAreOfTheirFormat) {
 
 // The Windows applet has no console, so it refuses the terminal preview before it starts.
 TEST_F(WineTest, TerminalPreviewIsRefusedWithExitCode2) {
-  const RunResult run = RunCommand(Flavour().Command({}, Flavour().Applet(), {"--lcd", "terminal"}), 60s, true);
+  const RunResult run =
+      RunCommand(Flavour().Command({}, Flavour().Applet(), {"--lcd", "terminal"}), 60s, true);
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.output.find("--lcd terminal is not available"), std::string::npos) << run.output;
 }
@@ -112,7 +115,8 @@ TEST_F(OneWineClientTest, TheVendorDllGetsTheFileBackendsFrames) {
     RunWithStandin(dir, {}, {"--lcd", choice});
     EXPECT_TRUE(LogIs(dir + "/calls.log", ExpectedConnectedLog()));
     for (int entry = 1; entry <= 3; ++entry) {
-      EXPECT_TRUE(SameButClock(dir + "/frame-" + std::to_string(entry) + ".pgm", Work("alpha-1.pgm")));
+      EXPECT_TRUE(
+          SameButClock(dir + "/frame-" + std::to_string(entry) + ".pgm", Work("alpha-1.pgm")));
     }
   }
 }
@@ -135,7 +139,9 @@ TEST_F(OneWineClientTest, UnusableDllsArePassedOverWithoutACall) {
   for (const std::string variant : {"without-shutdown", "update-as-data", "other-processor"}) {
     SCOPED_TRACE("DLL " + variant);
     const std::string dir = Work("faulty-" + variant);
-    EXPECT_EQ(RunWithDll(Flavour().Bin() + "/" + variant + "/LogitechLcd.dll", dir, {}, {"--lcd", "logitech"}), 0);
+    EXPECT_EQ(RunWithDll(Flavour().Bin() + "/" + variant + "/LogitechLcd.dll", dir, {},
+                         {"--lcd", "logitech"}),
+              0);
     EXPECT_FALSE(Exists(dir + "/calls.log")) << ReadFile(dir + "/calls.log");
     EXPECT_FALSE(Exists(dir + "/frame-1.pgm"));
   }
@@ -146,7 +152,8 @@ TEST_F(OneWineClientTest, UnusableDllsArePassedOverWithoutACall) {
 // DLL works.
 TEST_F(OneWineClientTest, AStdcallDllIsDroppedAt32BitsAndWorksAt64) {
   const std::string dir = Work("faulty-stdcall");
-  EXPECT_EQ(RunWithDll(Flavour().Bin() + "/stdcall/LogitechLcd.dll", dir, {}, {"--lcd", "logitech"}), 0);
+  EXPECT_EQ(
+      RunWithDll(Flavour().Bin() + "/stdcall/LogitechLcd.dll", dir, {}, {"--lcd", "logitech"}), 0);
   if (Flavour().Is64()) {
     EXPECT_TRUE(SameButClock(dir + "/frame-3.pgm", Work("alpha-1.pgm")));
   } else {
@@ -169,9 +176,11 @@ TEST_F(WineTest, TheRunningLinuxAppletFollowsAWineClient) {
   ChildProcess applet({TheBuilds().linuxApplet, "--lcd", "file:" + frame, "--passes", "900"});
   EXPECT_TRUE(ShowsWithin(frame, Refs().Path("status"), 10s)) << "the status page";
   auto alpha = StartWineClient(AlphaOptions());
-  EXPECT_TRUE(ShowsWithin(frame, Refs().Path("alpha-1"), 15s)) << "a Wine client started late is found";
+  EXPECT_TRUE(ShowsWithin(frame, Refs().Path("alpha-1"), 15s))
+      << "a Wine client started late is found";
   alpha->Stop();
-  EXPECT_TRUE(ShowsWithin(frame, Refs().Path("status"), 15s)) << "the Wine client ended: the status page";
+  EXPECT_TRUE(ShowsWithin(frame, Refs().Path("status"), 15s))
+      << "the Wine client ended: the status page";
   applet.Signal(SIGTERM);
   EXPECT_EQ(applet.Wait(10s), 0) << "the Linux applet ends on SIGTERM with exit code 0";
 }
@@ -193,8 +202,10 @@ TEST_F(WineTest, TwoClientsTheSecondInScanOrderIsClient2) {
     const std::string first = second == "alpha" ? "bravo" : "alpha";
     const std::string dir = Work("vendor-button");
     RunWithStandin(dir, {"LOGITECH_STANDIN_PRESSED=0x1"}, {"--lcd", "logitech"});
-    EXPECT_TRUE(SameButClock(dir + "/frame-1.pgm", Refs().Path(second + "-2"))) << "button 1 held: the first page";
-    EXPECT_TRUE(SameButClock(dir + "/frame-2.pgm", Refs().Path(first + "-1"))) << "button 1 held: the next page";
+    EXPECT_TRUE(SameButClock(dir + "/frame-1.pgm", Refs().Path(second + "-2")))
+        << "button 1 held: the first page";
+    EXPECT_TRUE(SameButClock(dir + "/frame-2.pgm", Refs().Path(first + "-1")))
+        << "button 1 held: the next page";
     (second == "alpha" ? alpha : bravo)->Stop();
     EXPECT_TRUE(ShowsWithin(frame, Refs().Path(first + "-1"), 10s))
         << "the second client ends: the first is shown as client 1";
@@ -215,7 +226,8 @@ TEST_F(WineTest, RenamedCopiesOfTheClientAreNoClients) {
   }
   auto bravo = StartWineClient(BravoOptions());
   Flavour().WindowsFrame(Work("renamed-beside.pgm"));
-  EXPECT_TRUE(SameButClock(Work("renamed-beside.pgm"), Refs().Path("bravo-1"))) << "beside a client";
+  EXPECT_TRUE(SameButClock(Work("renamed-beside.pgm"), Refs().Path("bravo-1")))
+      << "beside a client";
   bravo->Stop();
   Flavour().WindowsFrame(Work("renamed-alone.pgm"));
   EXPECT_TRUE(SameFrame(Work("renamed-alone.pgm"), Refs().Path("status"))) << "alone";
@@ -230,7 +242,8 @@ TEST_F(WineTest, WithoutDirectXOneBoxThenExit0) {
   for (const Case& entry : {Case{"ddraw=d", std::string(kBoxLine) + "\n"},
                             Case{"dinput=d", std::string(kBoxLine) + "\n"}, Case{"", ""}}) {
     SCOPED_TRACE("WINEDLLOVERRIDES=" + entry.override);
-    const std::string frame = Work("box-" + (entry.override.empty() ? "none" : entry.override) + ".pgm");
+    const std::string frame =
+        Work("box-" + (entry.override.empty() ? "none" : entry.override) + ".pgm");
     fs::remove(frame);
     const RunResult run = Flavour().RunProgram(
         Flavour().Bin() + "/box_watcher.exe",
@@ -266,11 +279,13 @@ class WineG15DaemonTest : public WineTest {
     const auto expected = e2e::ReadPgmFrame(reference);
     if (!expected) return ::testing::AssertionFailure() << "no reference " << reference;
     const auto wait = sandbox_->WaitForLcd(
-        [&](const LcdFrame& shown) { return e2e::SameButClock(shown, e2e::AsLit(*expected)); }, timeout);
+        [&](const LcdFrame& shown) { return e2e::SameButClock(shown, e2e::AsLit(*expected)); },
+        timeout);
     if (wait.matched) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the daemon's LCD:\n"
-                                         << (wait.last ? e2e::FrameArt(*wait.last) : "(none)\n")
-                                         << "expected:\n" << FileArt(reference);
+    return ::testing::AssertionFailure()
+           << "the daemon's LCD:\n"
+           << (wait.last ? e2e::FrameArt(*wait.last) : "(none)\n") << "expected:\n"
+           << FileArt(reference);
   }
 
   std::optional<std::string> DaemonShowsSecond() {
@@ -313,7 +328,8 @@ TEST_F(WineG15DaemonTest, AutoGivesWayToTheDaemonWhenTheVendorDllHasNoLcd) {
   auto applet = StartApplet({"LOGITECH_STANDIN_CONNECTED=0"}, dir_ + "/auto/qvo-lcd.exe", {});
   EXPECT_TRUE(DaemonShows(Refs().Path("alpha-1")));
   StopApplet(*applet);
-  EXPECT_TRUE(LogIs(dir_ + "/auto/calls.log", ExpectedUnconnectedLog(1))) << "the vendor DLL was asked once";
+  EXPECT_TRUE(LogIs(dir_ + "/auto/calls.log", ExpectedUnconnectedLog(1)))
+      << "the vendor DLL was asked once";
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ SuiteState& State() {
 
 std::optional<std::string> MissingFile() {
   const Builds& builds = TheBuilds();
-  std::vector<std::string> files{builds.linuxApplet, builds.linuxClient, builds.linuxGaugeTexts,
-                                 builds.virtualG15Dir + "/libg15.so.1", "/usr/lib/wine/wine64",
-                                 "/usr/lib/wine/wine", "/usr/lib/wine/wineserver"};
+  std::vector<std::string> files{builds.linuxApplet,        builds.linuxClient,
+                                 builds.linuxGaugeTexts,    builds.virtualG15Dir + "/libg15.so.1",
+                                 "/usr/lib/wine/wine64",    "/usr/lib/wine/wine",
+                                 "/usr/lib/wine/wineserver"};
   for (const std::string& build : {builds.x86_64, builds.i686}) {
     for (const char* file :
          {"/qvo-lcd.exe", "/fake-client/qvo_client.exe", "/tests/windows/qvo_gauge_texts.exe"}) {
@@ -51,8 +52,8 @@ std::optional<std::string> MissingFile() {
 // The 32-bit cases need a kernel that runs 32-bit programs; without one they are skipped,
 // and say so where nobody can miss it. Where such a kernel is promised, a skip is a failure.
 void Probe32Bit(SuiteState& state) {
-  const RunResult probe =
-      RunCommand({TheBuilds().source + "/tests/windows/probe-32bit.sh", "/usr/lib/wine/wine"}, 120s, true);
+  const RunResult probe = RunCommand(
+      {TheBuilds().source + "/tests/windows/probe-32bit.sh", "/usr/lib/wine/wine"}, 120s, true);
   if (probe.code == 0) return;
   if (probe.code != 77) {
     state.failure = probe.output;
@@ -101,7 +102,10 @@ void WineTest::TearDownTestSuite() {
 void WineTest::SetUp() {
   const SuiteState& state = State();
   if (state.skipped) {
-    std::cerr << "\n" << std::string(84, '*') << "\n" << *state.skipped << "\n" << std::string(84, '*') << "\n";
+    std::cerr << "\n"
+              << std::string(84, '*') << "\n"
+              << *state.skipped << "\n"
+              << std::string(84, '*') << "\n";
     GTEST_SKIP() << *state.skipped;
   }
   ASSERT_FALSE(state.failure) << *state.failure;
@@ -165,7 +169,8 @@ std::vector<std::string> ExpectedConnectedLog() {
   for (int frame = 1; frame <= 3; ++frame) {
     log.push_back("LogiLcdMonoSetBackground frame-" + std::to_string(frame) + ".pgm");
     log.push_back("LogiLcdUpdate");
-    for (int button : {1, 2, 4, 8}) log.push_back("LogiLcdIsButtonPressed " + std::to_string(button));
+    for (int button : {1, 2, 4, 8})
+      log.push_back("LogiLcdIsButtonPressed " + std::to_string(button));
   }
   log.push_back("LogiLcdShutdown");
   return log;

@@ -156,6 +156,19 @@ int WineFlavour::WindowsFrame(const std::string& out,
   return RunProgram(Applet(), arguments, 60s).code;
 }
 
+// Each case is a process of its own, with a Wine server of its own, and the first Wine program
+// of a server is slow to start (under emulation the applet's first run under a new server did
+// not end within 60 s): started here, with a guard against a hang only, the cases' deadlines
+// measure the applet rather than Wine's start.
+std::optional<std::string> WineFlavour::WarmUp() const {
+  RunCommand({kWineServer, "-p"}, 20s);
+  const RunResult version = RunProgram(Applet(), {"--version"}, 600s);
+  if (version.code != 0) {
+    return "the applet did not start (" + std::to_string(version.code) + "): " + version.output;
+  }
+  return {};
+}
+
 void WineFlavour::KillServer() const { RunCommand({kWineServer, "-k"}, 20s); }
 
 void WineFlavour::WaitForServer() const {
@@ -298,10 +311,28 @@ std::unique_ptr<FakeClient> LinuxClient(const std::vector<std::string>& options,
 
 }  // namespace
 
+namespace {
+
+// Every reference there, and drawn by the Linux build as it is now.
+bool ReferencesAreCurrent(const References& refs) {
+  const double built = std::max(ModifiedTime(TheBuilds().linuxApplet),
+                                ModifiedTime(TheBuilds().linuxClient));
+  for (const char* name : {"status", "alpha-1", "alpha-hp500", "bravo-1", "alpha-2", "bravo-2"}) {
+    if (ModifiedTime(refs.Path(name)) < built) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // The Linux applet lists processes by PID, so the last one started is the second client.
+// Made once for all cases: each case is a process of its own, and under emulation every
+// program started costs.
 std::optional<std::string> MakeLinuxReferences(const std::string& dir) {
   fs::create_directories(dir);
   const References refs{dir};
+  if (ReferencesAreCurrent(refs)) return {};
+  for (const auto& old : fs::directory_iterator(dir)) fs::remove(old.path());
   std::optional<std::string> error = LinuxFrame(refs.Path("status"));
   auto one = [&](const std::string& name, const std::vector<std::string>& options,
                  const std::vector<std::string>& more = {}) {

@@ -85,6 +85,9 @@ class WineFlavour {
   // box_watcher.exe and the LCD DLL stand-in with its faulty variants, in BIN (built again
   // when their source is newer). An error text when the compiler failed.
   std::optional<std::string> BuildHelpers() const;
+  // A Wine server that stays for the whole process, and the applet once started through it.
+  // An error text when the applet did not answer.
+  std::optional<std::string> WarmUp() const;
   void KillServer() const;
   void WaitForServer() const;
   std::string Server() const;
@@ -129,7 +132,8 @@ struct References {
   std::string Path(const std::string& name) const { return dir + "/ref-" + name + ".pgm"; }
 };
 // Draws ref-status, ref-alpha-1, ref-alpha-hp500, ref-bravo-1 and (with a decoy client
-// started first) ref-alpha-2 and ref-bravo-2 into DIR. An error text on failure.
+// started first) ref-alpha-2 and ref-bravo-2 into DIR, unless they are there and newer than the
+// Linux applet and client. An error text on failure.
 std::optional<std::string> MakeLinuxReferences(const std::string& dir);
 // One run of the Linux applet over whatever clients run now.
 std::optional<std::string> LinuxFrame(const std::string& out);

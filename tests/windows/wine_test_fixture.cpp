@@ -69,12 +69,18 @@ void Probe32Bit(SuiteState& state) {
   }
 }
 
-std::optional<std::string> Prepare(const WineFlavour& flavour, const References& refs) {
+// The helpers and the references need no 32-bit code: they are made before the probe, so that
+// a run where the wine32 cases are skipped leaves them ready for the VM that runs them.
+std::optional<std::string> PrepareFiles(const WineFlavour& flavour, const References& refs) {
+  if (auto error = flavour.BuildHelpers()) return error;
+  return MakeLinuxReferences(refs.dir);
+}
+
+std::optional<std::string> PreparePrefix(const WineFlavour& flavour) {
   flavour.UseEnvironment();
   unsetenv("DISPLAY");
   if (auto error = flavour.PreparePrefix()) return error;
-  if (auto error = flavour.BuildHelpers()) return error;
-  return MakeLinuxReferences(refs.dir);
+  return flavour.WarmUp();
 }
 
 }  // namespace
@@ -89,10 +95,11 @@ void WineTest::SetUpTestSuite() {
   }
   if ((state.failure = MissingFile())) return;
   state.flavour.emplace(kFlavour);
+  state.refs.dir = state.flavour->Work() + "/linux";
+  if ((state.failure = PrepareFiles(*state.flavour, state.refs))) return;
   if (kFlavour == Flavour::kWin32) Probe32Bit(state);
   if (state.failure || state.skipped) return;
-  state.refs.dir = state.flavour->Work() + "/linux";
-  state.failure = Prepare(*state.flavour, state.refs);
+  state.failure = PreparePrefix(*state.flavour);
 }
 
 void WineTest::TearDownTestSuite() {

@@ -21,7 +21,7 @@ ctest --preset default -L checkout --no-tests=error --output-on-failure
 # Not in namespaces of its own: the first run fetches the kernel package, and the VM's
 # processes and its network-less machine are its own anyway.
 step "The game started through the applet under Yama (ptrace_scope=1) in a qemu VM"
-tools/yama-vm-check.sh build/default >build/default/yama-vm.log 2>&1 ||
+tests/drivers/yama-vm-check.sh build/default >build/default/yama-vm.log 2>&1 ||
   { tail -40 build/default/yama-vm.log; exit 1; }
 tail -1 build/default/yama-vm.log
 
@@ -51,27 +51,27 @@ case $zip_status in
   *) exit "$zip_status" ;;
 esac
 
-step "Windows tests: x86_64 under wine64, i686 under wine32 (web view included)"
-# 77: every case that ran passed, but this kernel cannot run 32-bit programs.
-wine_status=0
-tests/windows/run-wine-tests.sh build/mingw-x86_64 build/default build/mingw-i686 || wine_status=$?
-case $wine_status in
+step "Windows tests (web view included): x86_64 under wine64, i686 under wine32"
+# One after the other: the LCD window's pace is measured, and each case starts Wine. Where this
+# kernel cannot run 32-bit programs the wine32 cases are skipped (the probe says so).
+ctest --preset default -L wine --no-tests=error
+probe_status=0
+tests/windows/probe-32bit.sh || probe_status=$?
+case $probe_status in
   0) ;;
   77) skipped_32bit=yes ;;
-  *) exit "$wine_status" ;;
+  *) exit "$probe_status" ;;
 esac
-# The web view of both Windows builds (the 32-bit one reports itself skipped where this kernel
-# cannot run it; the VM below runs it then).
-ctest --preset default -L wine --no-tests=error
 
 # This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
-# emulation, about nine minutes on two cores). Only where no VM starts are they skipped.
+# emulation; each wine32 case starts Wine anew, about a minute and a half there on two
+# cores). Only where no VM starts are they skipped.
 if [[ -n $skipped_32bit ]]; then
   step "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs"
   vm_status=0
   tests/support/ia32-vm-test.sh build/ia32-vm || vm_status=$?
   if ((vm_status == 0)); then
-    tools/ia32-vm.sh --work build/ia32-vm --timeout 2700 -- tools/test-32bit.sh || vm_status=$?
+    tests/drivers/ia32-vm.sh --work build/ia32-vm --timeout 5400 -- tests/drivers/test-32bit.sh || vm_status=$?
   fi
   case $vm_status in
     0) skipped_32bit="" ;;
@@ -80,8 +80,8 @@ if [[ -n $skipped_32bit ]]; then
   esac
 fi
 
-step "Fuzzing the pages (short run; tools/fuzz.sh runs 10^6 inputs)"
-tools/fuzz.sh 20000
+step "Fuzzing the pages (short run; tests/drivers/fuzz.sh runs 10^6 inputs)"
+tests/drivers/fuzz.sh 20000
 
 step "Benchmark: draw and convert one stats page"
 # Times differ fourfold between machines of one kind: they are shown, not gated. The gate is

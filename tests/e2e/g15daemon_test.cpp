@@ -201,7 +201,7 @@ TEST_F(G15DaemonTest, ThePlayersL1ChoiceStands) {
   ExpectPromptCleanEnd(*applet);
 }
 
-// Long: run by tools/g15daemon-restarts.sh, outside the default run. One applet lives through
+// Long: run by tests/drivers/g15daemon-restarts.sh, outside the default run. One applet lives through
 // twenty outages, killed and stopped in turn, and shows a fresh page in front after each,
 // although the daemon's clock registers after the applet every time.
 TEST_F(G15DaemonTest, DISABLED_OneAppletLivesThroughTwentyRestartsOfTheDaemon) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The VM of tools/ia32-vm.sh, checked with one boot: its kernel runs Wine's 32-bit loader
+# The VM of tests/drivers/ia32-vm.sh, checked with one boot: its kernel runs Wine's 32-bit loader
 # (which this machine's kernel may refuse), a command's exit status comes back unchanged (a
 # failing test in the VM must fail the run), writes to the shared folder reach this machine,
 # and writes anywhere else stay in the VM.
 #
-#   tests/support/ia32-vm-test.sh VM-WORK-DIR     (the --work folder of tools/ia32-vm.sh)
+#   tests/support/ia32-vm-test.sh VM-WORK-DIR     (the --work folder of tests/drivers/ia32-vm.sh)
 #
 # Exit 0: all held. 77: no VM could be started (nothing was checked). 1: a check failed.
 set -uo pipefail
@@ -16,7 +16,7 @@ rm -rf "$here"
 mkdir -p "$here/share"
 
 status=0
-"$SOURCE/tools/ia32-vm.sh" --work "$work" --share "$here/share" --cd "$here/share" --timeout 600 -- \
+"$SOURCE/tests/drivers/ia32-vm.sh" --work "$work" --share "$here/share" --cd "$here/share" --timeout 600 -- \
   bash -c '/usr/lib/wine/wine --version >wine-version 2>&1; echo written >"$1"; exit 3' \
   - "$here/outside" || status=$?
 ((status == 77)) && exit 77

@@ -1,5 +1,6 @@
-# Sourced by the wine scripts: prepare_prefix makes $WINEPREFIX once, with Wine's null
-# display driver (Wine needs a display driver to make windows; there is no display here).
+# Sourced by the zip test and the Windows scan benchmark: prepare_prefix makes $WINEPREFIX
+# once, with Wine's null display driver (Wine needs a display driver to make windows; there is
+# no display here). The wine tests make their prefixes the same way (wine_session.cpp).
 # Needs WINE, WINESERVER, WINEPREFIX (with WINEARCH=win32 exported for a 32-bit prefix) and a
 # die function.
 prepare_prefix() {
@@ -9,7 +10,7 @@ prepare_prefix() {
   [[ -f $WINEPREFIX/qvo-ready && ! -e $WINEPREFIX/qvo-window-settings ]] && return
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  # A guard against a hang only: under software emulation (tools/ia32-vm.sh) a first wineboot
+  # A guard against a hang only: under software emulation (tests/drivers/ia32-vm.sh) a first wineboot
   # took 58 s alone and over 180 s beside a second VM.
   WINEDLLOVERRIDES="mscoree,mshtml=" timeout 600 "$WINE" wineboot --init >/dev/null 2>&1 ||
     die "wineboot failed"

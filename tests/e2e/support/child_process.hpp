@@ -18,6 +18,8 @@ class ChildProcess {
 
   pid_t Pid() const { return pid_; }
   bool WriteLine(const std::string& line);
+  // Its standard input reaches its end (a fake client then ends by itself).
+  void CloseInput();
   // The next line of its output, or nothing when none comes in time.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   void Signal(int signal);

@@ -267,5 +267,13 @@ int main(int argc, char** argv) {
   g_build.workDir = std::filesystem::absolute(argv[3]).lexically_normal().string();
   g_build.sourceDir = QVO_SOURCE_DIR;
   const int result = RUN_ALL_TESTS();
-  return result == 0 && !qvo::winetest::g_skipped.empty() ? 77 : result;
+  if (result != 0 || qvo::winetest::g_skipped.empty()) return result;
+  // On a kernel meant to run 32-bit code (the VM), a skip is a failure.
+  const char* required = std::getenv("QVO_WINE32_REQUIRED");
+  if (required && std::string(required) == "1") {
+    std::fprintf(stderr, "skipped where 32-bit code must run: %s\n",
+                 qvo::winetest::g_skipped.c_str());
+    return 1;
+  }
+  return 77;
 }

@@ -2,7 +2,7 @@
 # What the web view costs: CPU of the applet (10 passes a second, two fake clients) without
 # the view and with it and 0, 1 and 50 viewers, each over SECONDS; peak resident memory.
 # Runs in namespaces of its own (it listens on port 8715).
-# Usage: tools/web-cost.sh [SECONDS] [BUILD_DIR]   (default: 30 build/default)
+# Usage: bench/web-cost.sh [SECONDS] [BUILD_DIR]   (default: 30 build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${QVO_ISOLATED:-}" != 1 ]]; then exec tests/support/isolated.sh "$0" "$@"; fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the page drawing under ASan + UBSan with libFuzzer.
-# Usage: tools/fuzz.sh [RUNS]   (default 1000000)
+# Usage: tests/drivers/fuzz.sh [RUNS]   (default 1000000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 runs=${1:-1000000}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target page_fuzzer

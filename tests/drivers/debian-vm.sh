@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Debian's kernel in qemu, for the VMs of tools/ia32-vm.sh and tools/yama-vm-check.sh.
+# Debian's kernel in qemu, for the VMs of tests/drivers/ia32-vm.sh and tests/drivers/yama-vm-check.sh.
 #
-#   tools/debian-vm.sh kernel
+#   tests/drivers/debian-vm.sh kernel
 #       Prints the folder of the unpacked kernel package (vmlinuz, lib/modules/...).
-#   tools/debian-vm.sh boot [--memory MIB] [--timeout SECONDS] [--append ARGS]
+#   tests/drivers/debian-vm.sh boot [--memory MIB] [--timeout SECONDS] [--append ARGS]
 #                           [--virtfs SPEC]... [--console FILE] INITRAMFS
 #       Boots that kernel with INITRAMFS, no disk and no network; the serial console (carriage
 #       returns dropped) goes to standard output and to FILE. Exit status qemu's, 124 when it
@@ -15,7 +15,7 @@
 # Exit 77: no kernel package or no qemu, nothing ran.
 set -euo pipefail
 
-SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 CACHE=${QVO_KERNEL_CACHE:-$SOURCE/build/debian-kernel}
 
 no_vm() { echo "debian-vm: SKIPPED, no VM: $*" >&2; exit 77; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the applet's figures in one run and prints them as the README's table rows.
-# Usage: tools/perf-report.sh [SECONDS]   (how long the applet runs for CPU and memory; 60)
+# Usage: bench/perf-report.sh [SECONDS]   (how long the applet runs for CPU and memory; 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

@@ -2,7 +2,7 @@
 # Runs one command as root in a qemu VM whose kernel runs 32-bit x86 programs (Debian's, with
 # IA-32 emulation on), for machines whose own kernel has it off ("Exec format error").
 #
-#   tools/ia32-vm.sh [--work DIR] [--share DIR] [--cd DIR] [--memory MIB] [--timeout SECONDS]
+#   tests/drivers/ia32-vm.sh [--work DIR] [--share DIR] [--cd DIR] [--memory MIB] [--timeout SECONDS]
 #                    -- COMMAND [ARGS...]
 #
 # The VM sees this machine's root file system read-only over virtio-9p, under a tmpfs overlay
@@ -14,11 +14,11 @@
 # Exit status: the command's. 77 when there is no VM to run it in (no qemu, no kernel
 # package): nothing ran. 125 when the VM started but did not report the command's end (it
 # crashed or took longer than --timeout). The VM's files are made in --work (default
-# build/ia32-vm); the kernel and its launch are tools/debian-vm.sh's (one download, shared
-# with tools/yama-vm-check.sh). No KVM is needed.
+# build/ia32-vm); the kernel and its launch are tests/drivers/debian-vm.sh's (one download, shared
+# with tests/drivers/yama-vm-check.sh). No KVM is needed.
 set -euo pipefail
 
-SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 work=$SOURCE/build/ia32-vm share="" directory=$PWD memory=3072 time_limit=1800
 usage() { echo "usage: $0 [--work DIR] [--share DIR] [--cd DIR] [--memory MIB] [--timeout SECONDS] -- COMMAND [ARGS...]" >&2; exit 2; }
 while (($#)); do
@@ -122,11 +122,11 @@ make_initramfs() {  # COMMAND...
 run_vm() {
   local shares=(--virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap")
   [[ -n $share ]] && shares+=(--virtfs "local,path=$share,mount_tag=share,security_model=none,multidevs=remap")
-  "$SOURCE/tools/debian-vm.sh" boot --memory "$memory" --timeout "$time_limit" "${shares[@]}" \
+  "$SOURCE/tests/drivers/debian-vm.sh" boot --memory "$memory" --timeout "$time_limit" "${shares[@]}" \
     --append "qvo_share=$share" --console "$work/console.log" "$work/initramfs.gz"
 }
 
-KERNEL=$("$SOURCE/tools/debian-vm.sh" kernel)
+KERNEL=$("$SOURCE/tests/drivers/debian-vm.sh" kernel)
 make_initramfs "$@"
 : >"$work/console.log"
 # The console as it comes; the status is its last "VM-EXIT n", printed after the command.

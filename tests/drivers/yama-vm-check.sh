@@ -3,12 +3,12 @@
 # client), sets kernel.yama.ptrace_scope=1 and, as an unprivileged user, shows that the applet
 # may not read a client it did not start, and reads one it started (qvo-lcd -- COMMAND).
 # The machines this project is built on run a kernel without Yama; this is the check on one
-# that has it. Needs qemu-system-x86, busybox-static and the kernel package (tools/debian-vm.sh
-# downloads it once, not installed, for this VM and the one of tools/ia32-vm.sh). Prints the
+# that has it. Needs qemu-system-x86, busybox-static and the kernel package (tests/drivers/debian-vm.sh
+# downloads it once, not installed, for this VM and the one of tests/drivers/ia32-vm.sh). Prints the
 # VM's console and "YAMA CHECK PASSED" or fails.
-# Usage: tools/yama-vm-check.sh BUILD_DIR   (with qvo-lcd, fake-client and expected_art built)
+# Usage: tests/drivers/yama-vm-check.sh BUILD_DIR   (with qvo-lcd, fake-client and expected_art built)
 set -euo pipefail
-SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath "${1:?usage: $0 BUILD_DIR}")
 work="$build/yama-vm"
 mkdir -p "$work"
@@ -68,7 +68,7 @@ INIT
 chmod 755 root/init
 (cd root && find . | busybox cpio -o -H newc | gzip -1) >initramfs.gz
 
-"$SOURCE/tools/debian-vm.sh" boot --memory 512 --timeout 600 --console console.log initramfs.gz
+"$SOURCE/tests/drivers/debian-vm.sh" boot --memory 512 --timeout 600 --console console.log initramfs.gz
 
 # The frames the VM printed, checked here: the wrapped client's values, and the status page
 # beside the client the applet did not start (one it may not read is no client).

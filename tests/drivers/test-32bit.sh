@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The tests that run 32-bit programs, and nothing else: the 32-bit zip's program under wine32
 # (with the zips' other checks) and the wine32 half of the Windows tests and of the web
-# view's. For a kernel that runs 32-bit code, such as the VM of tools/ia32-vm.sh on a machine
-# whose own kernel does not: there a 32-bit case reported as skipped is a failure.
+# view's. For a kernel that runs 32-bit code, such as the VM of tests/drivers/ia32-vm.sh on a
+# machine whose own kernel does not: there a 32-bit case reported as skipped is a failure.
 #
-#   tools/test-32bit.sh    (from the source folder, after tools/test-all.sh built the builds,
-#                           the packages and the Wine tests' helpers)
+#   tests/drivers/test-32bit.sh   (from the source folder, after tools/test-all.sh built the
+#                                  builds, the packages and the wine tests)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 status=0
 run() {  # NAME COMMAND...
@@ -32,9 +32,7 @@ else
   echo "test-32bit: dist/ lacks the packages (tools/package.sh)"
   status=1
 fi
+# A wine32 case that would skip fails here instead (QVO_WINE32_REQUIRED).
 run "Windows tests: i686 under wine32" \
-  tests/windows/run-wine-tests.sh --flavour win32 build/mingw-x86_64 build/default build/mingw-i686
-run "Windows web view: i686 under wine32" \
-  tests/support/isolated.sh build/default/tests/windows/web/qvo_wine_web_tests \
-  /usr/lib/wine/wine build/mingw-i686 build/mingw-i686/wine-web-tests
+  env QVO_WINE32_REQUIRED=1 ctest --preset default -L wine32 --no-tests=error
 exit "$status"

@@ -2,11 +2,11 @@
 # Soak: the applet runs PASSES passes without its wait (time compressed) against two fake
 # clients; its resident memory, sampled every few seconds after a warm-up, must stay flat
 # within 64 KiB, and it must end normally.
-# Usage: tools/soak.sh [PASSES] [BUILD_DIR]     (default 1000000, build/default)
+# Usage: tests/drivers/soak.sh [PASSES] [BUILD_DIR]     (default 1000000, build/default)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 # Its own namespaces: other clients on the machine stay out of the applet's passes.
-[[ ${QVO_ISOLATED:-} == 1 ]] || exec tests/support/isolated.sh tools/soak.sh "$@"
+[[ ${QVO_ISOLATED:-} == 1 ]] || exec tests/support/isolated.sh tests/drivers/soak.sh "$@"
 passes=${1:-1000000}
 build=${2:-build/default}
 work=$(mktemp -d)

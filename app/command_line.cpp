@@ -38,7 +38,7 @@ std::string ChoiceUsage(const LcdChoiceRow& row) {
   line.resize(std::max(kTextColumn, line.size() + 1), ' ');
   std::string text;
   std::string_view rest = row.usage;
-  for (size_t end = rest.find('\n'); ; end = rest.find('\n')) {
+  for (size_t end = rest.find('\n');; end = rest.find('\n')) {
     text += (text.empty() ? line : indent) + std::string(rest.substr(0, end)) + "\n";
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
@@ -53,7 +53,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments, LcdChoic
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string value;
     if (arguments[i] == "--") {
-      options.command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+      options.command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                             arguments.end());
       if (options.command.empty()) return {std::nullopt, "-- needs a command to start"};
       break;
     }
@@ -68,14 +69,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments, LcdChoic
       options.lcd = row->choice;
     } else if (TakeValue(arguments, i, "--passes", value)) {
       options.passes = ParseWhole(value, 1, INT64_MAX);
-      if (!options.passes) return {std::nullopt, "--passes needs a whole number of at least 1, not '" + value + "'"};
+      if (!options.passes)
+        return {std::nullopt, "--passes needs a whole number of at least 1, not '" + value + "'"};
     } else if (TakeValue(arguments, i, "--interval-ms", value)) {
       const auto interval = ParseWhole(value, 0, 10000);
-      if (!interval) return {std::nullopt, "--interval-ms needs a whole number from 0 to 10000, not '" + value + "'"};
+      if (!interval)
+        return {std::nullopt,
+                "--interval-ms needs a whole number from 0 to 10000, not '" + value + "'"};
       options.passIntervalMs = static_cast<int>(*interval);
     } else if (TakeValue(arguments, i, "--web", value)) {
       options.web = ParseWebAddress(value);
-      if (!options.web) return {std::nullopt, "--web needs [ADDR:]PORT with an IPv4 address and a port from 1 to 65535, not '" + value + "'"};
+      if (!options.web)
+        return {std::nullopt,
+                "--web needs [ADDR:]PORT with an IPv4 address and a port from 1 to 65535, not '" +
+                    value + "'"};
     } else {
       return {std::nullopt, "unknown argument '" + arguments[i] + "'"};
     }
@@ -93,7 +100,8 @@ std::optional<std::string> UnavailableLcdChoice(const Options& options, LcdChoic
 }
 
 std::string UsageText(const std::string& program, LcdChoiceTable choices) {
-  std::string text = "Usage: " + program + " [--lcd BACKEND] [--web [ADDR:]PORT] [--passes N]\n"
+  std::string text = "Usage: " + program +
+                     " [--lcd BACKEND] [--web [ADDR:]PORT] [--passes N]\n"
                      "       [--interval-ms MS] [--help] [--version] [-- COMMAND [ARGS...]]\n"
                      "Shows the running game client's character on a G15 keyboard LCD.\n";
   for (const LcdChoiceRow& row : choices) {

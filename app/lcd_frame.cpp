@@ -12,8 +12,8 @@ std::array<uint8_t, 256> LcdByteOfEachIndex(const ColourTable& table) {
 }
 
 bool FitsTheLcd(const PageCanvas& canvas) {
-  return canvas.depth == 8 && canvas.width > 0 && canvas.height > 0 &&
-         canvas.width <= kLcdWidth && canvas.height <= kLcdHeight &&
+  return canvas.depth == 8 && canvas.width > 0 && canvas.height > 0 && canvas.width <= kLcdWidth &&
+         canvas.height <= kLcdHeight &&
          canvas.pixels.size() == static_cast<size_t>(canvas.width) * canvas.height;
 }
 

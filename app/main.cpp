@@ -87,15 +87,16 @@ int RunApplet(const Options& options) {
     TellUser(refused.error().message);
   }
   ServeWebView(web);
-  Result<PlatformServices> started = StartPlatform(!launched, WebView::DescriptorsHeld(options.web));
+  Result<PlatformServices> started =
+      StartPlatform(!launched, WebView::DescriptorsHeld(options.web));
   if (!started.ok()) return started.error().code;
   PlatformServices& platform = *started;
   AppState state;
   Graphics graphics;
   const SystemClock clock;
   AppPages pages(graphics);
-  const auto backend = RowOf(SystemLcdChoices(), options.lcd)
-                           .make({options.framePath, platform.softButtonKeys});
+  const auto backend =
+      RowOf(SystemLcdChoices(), options.lcd).make({options.framePath, platform.softButtonKeys});
   LcdSdkFront sdk(*backend);
   LcdConnection lcd(sdk, LcdAppName(state.appVersion));
   ClientScanner scanner(*platform.processes, *platform.memory,
@@ -138,8 +139,10 @@ int main(int argc, char** argv) {
     return RefuseUsage(program, *unavailable);
   }
   if (options.lcd == LcdChoice::kFile && IsFolder(options.framePath)) {
-    std::fprintf(stderr, "qvo-lcd: --lcd file:%s names a folder; give the path of a file to "
-                 "write the frames to\n", options.framePath.c_str());
+    std::fprintf(stderr,
+                 "qvo-lcd: --lcd file:%s names a folder; give the path of a file to "
+                 "write the frames to\n",
+                 options.framePath.c_str());
     return 2;
   }
   return RunApplet(options);

@@ -30,7 +30,8 @@ void Text(g15canvas& canvas, int x, int y, const std::string& text) {
 void Gauge(g15canvas& canvas, int y, int32_t value, int32_t maximum) {
   g15r_pixelBox(&canvas, 10, y, 61, y + 5, G15_COLOR_BLACK, 1, G15_PIXEL_NOFILL);
   const int length = GaugeBarLength(value, maximum);
-  if (length > 0) g15r_pixelBox(&canvas, 11, y + 1, 10 + length, y + 4, G15_COLOR_BLACK, 1, G15_PIXEL_FILL);
+  if (length > 0)
+    g15r_pixelBox(&canvas, 11, y + 1, 10 + length, y + 4, G15_COLOR_BLACK, 1, G15_PIXEL_FILL);
 }
 
 void DrawPeerPage(g15canvas& canvas, const CharacterStats& stats, const LevelTable& levels) {

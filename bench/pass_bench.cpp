@@ -117,8 +117,8 @@ void BM_WholePass(benchmark::State& state) {
   ClientScanner scanner(processes, memory);
   NoKeys keyboard;
   NoWaits host;
-  MainLoop loop(appState, {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard,
-                           host});
+  MainLoop loop(appState,
+                {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard, host});
   for (auto _ : state) loop.RunPass();
   if (appState.clients.clientCount < 2) state.SkipWithError("the fake clients were not found");
 }

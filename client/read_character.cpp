@@ -93,8 +93,8 @@ void ReadOneByOne(ProcessMemory& memory, CharacterStats& stats) {
 void ReadGathered(ProcessMemory& memory, CharacterStats& stats) {
   FieldBytes pointer{};
   std::array<char, kNameBytes> name{};
-  const std::array<MemoryPiece, 2> first{{{kCharacterPointer, pointer.data(), pointer.size()},
-                                          {kName, name.data(), name.size()}}};
+  const std::array<MemoryPiece, 2> first{
+      {{kCharacterPointer, pointer.data(), pointer.size()}, {kName, name.data(), name.size()}}};
   if (memory.ReadAll(first) != MemoryError::kNone) return ReadOneByOne(memory, stats);
   const auto object = static_cast<uint32_t>(LittleEndian(pointer, 4));
   if (!ReadFieldsGathered(memory, object, stats)) ReadFieldsOneByOne(memory, object, stats);

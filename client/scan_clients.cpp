@@ -28,7 +28,8 @@ bool ClientScanner::Readable(int32_t pid) {
   const MemoryError error = memory_.Open(pid);
   memory_.Close();
   if (error == MemoryError::kNone) return true;
-  if (error == MemoryError::kAccessDenied && toldUnreadable_.insert(pid).second && tellUnreadable_) {
+  if (error == MemoryError::kAccessDenied && toldUnreadable_.insert(pid).second &&
+      tellUnreadable_) {
     tellUnreadable_(pid);
   }
   return false;

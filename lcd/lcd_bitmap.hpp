@@ -18,9 +18,7 @@ struct LcdBitmap {
 };
 static_assert(sizeof(LcdBitmap) == 6884);
 
-inline bool HoldsPage(const LcdBitmap& bitmap) {
-  return bitmap.format == kLcdBitmapFormat160x43x1;
-}
+inline bool HoldsPage(const LcdBitmap& bitmap) { return bitmap.format == kLcdBitmapFormat160x43x1; }
 
 // The LCD byte of a colour: 255 - (R + G + B) / 3, so black is 255 and white 0.
 constexpr uint8_t LcdByteOf(int red, int green, int blue) {

@@ -51,7 +51,8 @@ constexpr LcdChoiceRow kRows[] = {
      "standard output is a terminal, else keep looking for the\n"
      "LCD manager every pass (default)",
      MakeAuto},
-    {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550", MakeDaemon},
+    {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550",
+     MakeDaemon},
     {LcdChoice::kTerminal, "terminal",
      "a live preview in this terminal (keys 1-4: soft buttons, Esc: quit)", MakeTerminal},
     {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image", MakeFile},

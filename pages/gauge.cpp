@@ -21,8 +21,8 @@ std::string RoundSixDecimalText(const std::string& text) {
   const auto dot = text.find('.');
   if (dot == std::string::npos || text.size() < dot + 4) return {};
   const bool negative = text.front() == '-';
-  const std::string digits = text.substr(negative ? 1 : 0, dot - (negative ? 1 : 0)) +
-                             text.substr(dot + 1, 2);
+  const std::string digits =
+      text.substr(negative ? 1 : 0, dot - (negative ? 1 : 0)) + text.substr(dot + 1, 2);
   unsigned long long hundredths = std::stoull(digits);
   if (text[dot + 3] >= '5') ++hundredths;
   char out[40];

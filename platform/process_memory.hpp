@@ -7,9 +7,9 @@ namespace qvo {
 
 enum class MemoryError {
   kNone,
-  kNoProcess,      // gone, or never was
-  kAccessDenied,   // the system's rules forbid reading it
-  kUnreadable,     // nothing mapped there
+  kNoProcess,     // gone, or never was
+  kAccessDenied,  // the system's rules forbid reading it
+  kUnreadable,    // nothing mapped there
 };
 
 // One range of the other process and where its bytes go.

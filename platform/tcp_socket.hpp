@@ -10,9 +10,9 @@ namespace qvo {
 
 enum class SocketStatus {
   kOk,
-  kTimeout,   // nothing within the time given (or, for a poll, nothing there yet)
-  kRefused,   // nobody listens
-  kClosed,    // the peer went away
+  kTimeout,  // nothing within the time given (or, for a poll, nothing there yet)
+  kRefused,  // nobody listens
+  kClosed,   // the peer went away
   kError,
 };
 

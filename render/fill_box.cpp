@@ -15,8 +15,10 @@ void Graphics::FillBox(int x, int y, int width, int height, std::optional<Colour
   }
   if (width <= 0 || height <= 0) return;
   // Edges beyond the canvas are clipped; clamp them first so the sums cannot overflow.
-  const int right = static_cast<int>(std::min<long long>(0LL + x + width - 1, drawing_.target->width));
-  const int bottom = static_cast<int>(std::min<long long>(0LL + y + height - 1, drawing_.target->height));
+  const int right =
+      static_cast<int>(std::min<long long>(0LL + x + width - 1, drawing_.target->width));
+  const int bottom =
+      static_cast<int>(std::min<long long>(0LL + y + height - 1, drawing_.target->height));
   const bool outline = drawing_.drawingMode & kOutlineBoxes;
   for (int row = std::max(y, 0); row <= bottom; ++row) {
     if (outline && row != y && row != bottom) {

@@ -7,6 +7,10 @@ jobs=$(nproc)
 
 step() { printf '\n=== %s\n' "$*"; }
 
+step "Formatting (.clang-format)"
+git ls-files -z '*.cpp' '*.hpp' '*.c' ':!render/font_data_tiny5.cpp' |
+  xargs -0 clang-format --dry-run --Werror
+
 step "Linux build (default preset)"
 cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default -j "$jobs"

@@ -4,7 +4,8 @@
 
 namespace qvo {
 
-Result<std::unique_ptr<AppletWebView>> AppletWebView::Open(const std::optional<WebAddress>& address) {
+Result<std::unique_ptr<AppletWebView>> AppletWebView::Open(
+    const std::optional<WebAddress>& address) {
   if (!address) return std::unique_ptr<AppletWebView>();
   auto view = std::make_unique<AppletWebView>();
   StartedView started = OpenWebView(*address, view->frames_);

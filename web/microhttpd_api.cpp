@@ -19,8 +19,10 @@ bool ResolveAll(void* library, MicroHttpdApi& api, std::string& error) {
          Resolve(library, "MHD_stop_daemon", api.stop_daemon, error) &&
          Resolve(library, "MHD_lookup_connection_value", api.lookup_connection_value, error) &&
          Resolve(library, "MHD_get_connection_info", api.get_connection_info, error) &&
-         Resolve(library, "MHD_create_response_from_buffer", api.create_response_from_buffer, error) &&
-         Resolve(library, "MHD_create_response_from_callback", api.create_response_from_callback, error) &&
+         Resolve(library, "MHD_create_response_from_buffer", api.create_response_from_buffer,
+                 error) &&
+         Resolve(library, "MHD_create_response_from_callback", api.create_response_from_callback,
+                 error) &&
          Resolve(library, "MHD_add_response_header", api.add_response_header, error) &&
          Resolve(library, "MHD_queue_response", api.queue_response, error) &&
          Resolve(library, "MHD_destroy_response", api.destroy_response, error) &&

@@ -18,8 +18,8 @@ bool NameIsAllowed(std::string_view name, const WebPolicy& policy) {
 bool SplitHost(std::string_view host, std::string_view& name, std::string_view& port) {
   const size_t bracket = host.rfind(']');
   const size_t colon = host.rfind(':');
-  const bool hasPort = colon != std::string_view::npos &&
-                       (bracket == std::string_view::npos || colon > bracket);
+  const bool hasPort =
+      colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
   name = hasPort ? host.substr(0, colon) : host;
   port = hasPort ? host.substr(colon + 1) : std::string_view();
   return !name.empty() && (!hasPort || !port.empty());

@@ -23,13 +23,13 @@ struct WebRequest {
 struct WebPolicy {
   std::string boundHost;  // the address the view listens on
   uint16_t port = 0;
-  std::string token;      // required on every request unless empty
+  std::string token;  // required on every request unless empty
 };
 
 struct WebVerdict {
   int status = 200;  // 200: serve the route; else the error status to answer with
   WebRoute route = WebRoute::kPage;
-  int button = 0;    // 1..4 with kButton
+  int button = 0;  // 1..4 with kButton
 };
 
 WebVerdict JudgeRequest(const WebRequest& request, const WebPolicy& policy);

@@ -7,8 +7,6 @@ namespace {
 #include "web/view_page_html.inc"
 }  // namespace
 
-std::string_view ViewPageHtml() {
-  return {kViewPageBytes, sizeof kViewPageBytes};
-}
+std::string_view ViewPageHtml() { return {kViewPageBytes, sizeof kViewPageBytes}; }
 
 }  // namespace qvo

@@ -9,7 +9,8 @@ std::optional<unsigned> ParseNumber(std::string_view text, unsigned highest) {
   if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value > highest) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size() || value > highest)
+    return std::nullopt;
   return value;
 }
 

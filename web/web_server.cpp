@@ -55,7 +55,9 @@ std::string_view Lookup(const MicroHttpdApi& mhd, MHD_Connection* connection, MH
 class MhdServer final : public WebServer {
  public:
   MhdServer(const MicroHttpdApi& mhd, const WebServerConfig& config, FrameExchange& frames)
-      : mhd_(mhd), policy_{config.address.host, config.address.port, config.token}, frames_(frames) {}
+      : mhd_(mhd),
+        policy_{config.address.host, config.address.port, config.token},
+        frames_(frames) {}
   ~MhdServer() override {
     Stop();
     CloseServerSocket(listener_);
@@ -73,8 +75,7 @@ class MhdServer final : public WebServer {
   void ForgetViewer(Viewer* viewer);
 
  private:
-  MHD_Result Send(MHD_Connection* connection, int status, std::string_view body,
-                  const char* type);
+  MHD_Result Send(MHD_Connection* connection, int status, std::string_view body, const char* type);
   MHD_Result ServeEvents(MHD_Connection* connection);
   MHD_Result ServePng(MHD_Connection* connection);
   bool NextEvent(Viewer& viewer);
@@ -111,15 +112,15 @@ struct ConnectionPeer {
 PeerAdmission AdmitConnection(ServerSocket connection) {
   const auto ends = EndsOfConnection(connection);
   if (!ends) return {"owner unknown", false};
-  const PeerOwner owner = IsLoopbackAddress(ends->peerAddress)
-                              ? LoopbackPeerOwner(ends->peerAddress, ends->peerPort,
-                                                  ends->ownAddress, ends->ownPort)
-                              : PeerOwner{};
+  const PeerOwner owner =
+      IsLoopbackAddress(ends->peerAddress)
+          ? LoopbackPeerOwner(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort)
+          : PeerOwner{};
   return AdmitPeer(ends->peerAddress, owner);
 }
 
-MHD_Result OnRequest(void* server, MHD_Connection* connection, const char* url,
-                     const char* method, const char*, const char*, size_t*, void**) {
+MHD_Result OnRequest(void* server, MHD_Connection* connection, const char* url, const char* method,
+                     const char*, const char*, size_t*, void**) {
   return static_cast<MhdServer*>(server)->Answer(connection, url, method);
 }
 
@@ -160,8 +161,7 @@ bool MhdServer::Serve(std::string& error) {
   errno = 0;
   daemon_ = mhd_.start_daemon(
       flags, policy_.port, nullptr, nullptr, &OnRequest, this, MHD_OPTION_LISTEN_SOCKET,
-      static_cast<MHD_socket>(listener_),
-      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
+      static_cast<MHD_socket>(listener_), MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxConnections),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleTimeoutSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
@@ -247,10 +247,10 @@ MHD_Result MhdServer::Answer(MHD_Connection* connection, const char* url, const 
   const auto* peer = info ? static_cast<const ConnectionPeer*>(info->socket_context) : nullptr;
   if (peer == nullptr || !peer->counted) return MHD_NO;
   if (!peer->admission.served) return Refuse(connection);
-  const WebRequest request{method, url, Lookup(mhd_, connection, MHD_HEADER_KIND, "Host"),
-                           Lookup(mhd_, connection, MHD_GET_ARGUMENT_KIND, "token"),
-                           mhd_.lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                        kPressHeader) != nullptr};
+  const WebRequest request{
+      method, url, Lookup(mhd_, connection, MHD_HEADER_KIND, "Host"),
+      Lookup(mhd_, connection, MHD_GET_ARGUMENT_KIND, "token"),
+      mhd_.lookup_connection_value(connection, MHD_HEADER_KIND, kPressHeader) != nullptr};
   const WebVerdict verdict = JudgeRequest(request, policy_);
   if (verdict.status != 200) {
     return Send(connection, verdict.status, "refused\n", "text/plain; charset=utf-8");
@@ -283,7 +283,8 @@ MHD_Result MhdServer::Send(MHD_Connection* connection, int status, std::string_v
   if (response == nullptr) return MHD_NO;
   AddCommonHeaders(response);
   mhd_.add_response_header(response, "Content-Type", type);
-  const MHD_Result result = mhd_.queue_response(connection, static_cast<unsigned>(status), response);
+  const MHD_Result result =
+      mhd_.queue_response(connection, static_cast<unsigned>(status), response);
   mhd_.destroy_response(response);
   return result;
 }
@@ -394,7 +395,8 @@ void MhdServer::WakeViewers() {
       std::lock_guard lock(viewersMutex_);
       stop = stopping_;
       for (Viewer* viewer : viewers_) {
-        const bool ready = stop || viewer->sentFrame != seen || now - viewer->lastEvent >= kHeartbeat;
+        const bool ready =
+            stop || viewer->sentFrame != seen || now - viewer->lastEvent >= kHeartbeat;
         if (!viewer->suspended || !ready) continue;
         viewer->suspended = false;
         due.push_back(viewer->connection);

@@ -7,8 +7,8 @@
 
 namespace qvo {
 
-inline constexpr int kMaxViewers = 64;        // live pages at once; more get 503
-inline constexpr int kMaxConnections = 320;   // all connections at once
+inline constexpr int kMaxViewers = 64;          // live pages at once; more get 503
+inline constexpr int kMaxConnections = 320;     // all connections at once
 inline constexpr int kIdleTimeoutSeconds = 10;  // silent or not-reading connections end
 // Descriptors the server may hold at once: the connections, one more accepted only to be
 // closed, the listening socket, its event and wake-up descriptors, and some room.

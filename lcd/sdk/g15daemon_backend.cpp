@@ -42,7 +42,8 @@ uint32_t G15DaemonBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
   if (!EnsureConnected()) return kLcdNotConnected;
   std::array<unsigned char, kLcdPixelCount> frame;
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = bitmap.pixels[i] >= 128 ? 1 : 0;
-  if (socket_->SendAll(frame.data(), frame.size(), kTimeoutMs) == SocketStatus::kOk) return kLcdSuccess;
+  if (socket_->SendAll(frame.data(), frame.size(), kTimeoutMs) == SocketStatus::kOk)
+    return kLcdSuccess;
   Drop();
   return kLcdNotConnected;
 }

@@ -8,12 +8,12 @@ namespace qvo {
 // Result codes of the LCD SDK (Windows error codes).
 enum LcdResult : uint32_t {
   kLcdSuccess = 0,
-  kLcdNotEnoughMemory = 8,            // ERROR_NOT_ENOUGH_MEMORY
-  kLcdInvalidParameter = 87,          // ERROR_INVALID_PARAMETER
-  kLcdServiceNotActive = 1062,        // ERROR_SERVICE_NOT_ACTIVE
-  kLcdNotConnected = 1167,            // ERROR_DEVICE_NOT_CONNECTED
-  kLcdAlreadyInitialized = 1247,      // ERROR_ALREADY_INITIALIZED
-  kLcdServerUnavailable = 1722,       // RPC_S_SERVER_UNAVAILABLE
+  kLcdNotEnoughMemory = 8,        // ERROR_NOT_ENOUGH_MEMORY
+  kLcdInvalidParameter = 87,      // ERROR_INVALID_PARAMETER
+  kLcdServiceNotActive = 1062,    // ERROR_SERVICE_NOT_ACTIVE
+  kLcdNotConnected = 1167,        // ERROR_DEVICE_NOT_CONNECTED
+  kLcdAlreadyInitialized = 1247,  // ERROR_ALREADY_INITIALIZED
+  kLcdServerUnavailable = 1722,   // RPC_S_SERVER_UNAVAILABLE
 };
 
 inline constexpr uint32_t kLcdPriorityAlert = 255;

@@ -38,8 +38,7 @@ uint32_t LcdSdkFront::lgLcdDisconnect(int32_t connection) {
 
 uint32_t LcdSdkFront::lgLcdOpen(lgLcdOpenContext* context) {
   if (!initialised_) return kLcdServiceNotActive;
-  if (!context || !connected_ || context->connection != kConnectionHandle ||
-      context->index != 0) {
+  if (!context || !connected_ || context->connection != kConnectionHandle || context->index != 0) {
     return kLcdInvalidParameter;
   }
   CloseOpenScreen();

@@ -26,7 +26,9 @@ void Write(const std::string& text) {
 
 }  // namespace
 
-uint32_t TerminalBackend::Start() { return outputIsTerminal_ ? kLcdSuccess : kLcdServerUnavailable; }
+uint32_t TerminalBackend::Start() {
+  return outputIsTerminal_ ? kLcdSuccess : kLcdServerUnavailable;
+}
 
 void TerminalBackend::Stop() {}
 
@@ -36,9 +38,7 @@ uint32_t TerminalBackend::OpenScreen(std::string_view appName) {
   return 0;
 }
 
-void TerminalBackend::CloseScreen() {
-  Write(std::string(kPlainColours) + kShowCursor + "\n");
-}
+void TerminalBackend::CloseScreen() { Write(std::string(kPlainColours) + kShowCursor + "\n"); }
 
 uint32_t TerminalBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
   std::string screen = std::string(kHome) + title_ + "\n" + kLcdColours;

@@ -48,7 +48,8 @@ constexpr LcdChoiceRow kRows[] = {
      "the vendor's LCD software, else the g15daemon LCD manager,\n"
      "else the window (default)",
      MakeAuto},
-    {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550", MakeDaemon},
+    {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550",
+     MakeDaemon},
     {LcdChoice::kTerminal, "terminal", "", nullptr},
     {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image", MakeFile},
     {LcdChoice::kNone, "none", "no display", MakeNone},

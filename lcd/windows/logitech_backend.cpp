@@ -45,7 +45,8 @@ HMODULE LoadDll(const std::wstring& path) {
 // The applet's name is Windows-1252 text.
 std::wstring WideName(std::string_view name) {
   if (name.empty()) return {};
-  const int length = MultiByteToWideChar(1252, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  const int length =
+      MultiByteToWideChar(1252, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(1252, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
   return wide;
@@ -56,12 +57,14 @@ std::wstring WideName(std::string_view name) {
 std::vector<std::wstring> DefaultLogitechDllPaths() {
   std::vector<std::wstring> paths;
   if (const std::wstring own = OwnFolder(); !own.empty()) paths.push_back(own + kDllName);
-  if (const std::wstring vendor = VendorFolder(); !vendor.empty()) paths.push_back(vendor + kDllName);
+  if (const std::wstring vendor = VendorFolder(); !vendor.empty())
+    paths.push_back(vendor + kDllName);
   paths.push_back(kDllName);
   return paths;
 }
 
-LogitechBackend::LogitechBackend(std::vector<std::wstring> dllPaths) : dllPaths_(std::move(dllPaths)) {}
+LogitechBackend::LogitechBackend(std::vector<std::wstring> dllPaths)
+    : dllPaths_(std::move(dllPaths)) {}
 
 LogitechBackend::LogitechBackend() : LogitechBackend(DefaultLogitechDllPaths()) {}
 

@@ -82,7 +82,8 @@ sig_atomic_t TakePendingSignals(const sigset_t& handled) {
 
 class LinuxLaunchedCommand final : public LaunchedCommand {
  public:
-  LinuxLaunchedCommand(pid_t pid, const sigset_t& handled, std::unique_ptr<GroupSignalWitness> witness)
+  LinuxLaunchedCommand(pid_t pid, const sigset_t& handled,
+                       std::unique_ptr<GroupSignalWitness> witness)
       : pid_(pid), handled_(handled), witness_(std::move(witness)) {}
 
   // The command stays unreaped until ExitStatus sees it end, so its number cannot name
@@ -138,7 +139,8 @@ int SpawnDefaults(posix_spawnattr_t& attributes, const sigset_t& handled) {
   int error = posix_spawnattr_init(&attributes);
   if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
   if (!error) error = posix_spawnattr_setsigdefault(&attributes, &handled);
-  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (!error)
+    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   return error;
 }
 

@@ -67,7 +67,8 @@ std::optional<EnvironmentBounds> EnvironmentBoundsOf(std::string_view statLine) 
   if (fields.size() <= kEnvEndIndex) return std::nullopt;
   const auto start = Number(fields[kEnvStartIndex]);
   const auto end = Number(fields[kEnvEndIndex]);
-  if (!start || !end || *start == 0 || *end <= *start || *end - *start > kMaxBlock) return std::nullopt;
+  if (!start || !end || *start == 0 || *end <= *start || *end - *start > kMaxBlock)
+    return std::nullopt;
   return EnvironmentBounds{*start, *end};
 }
 
@@ -98,9 +99,10 @@ std::optional<std::vector<std::string>> OriginalEnvironment() {
 std::vector<std::string> EnvironmentForCommand() {
   if (getauxval(AT_SECURE) == 0) return EnvironCopy();
   if (auto original = OriginalEnvironment()) return *original;
-  TellUser("cannot read back the environment the applet was started with: the game starts "
-           "without the variables the C library's secure mode removed (LD_PRELOAD, "
-           "LD_LIBRARY_PATH, TMPDIR and others)");
+  TellUser(
+      "cannot read back the environment the applet was started with: the game starts "
+      "without the variables the C library's secure mode removed (LD_PRELOAD, "
+      "LD_LIBRARY_PATH, TMPDIR and others)");
   return EnvironCopy();
 }
 

@@ -23,7 +23,8 @@ std::string CapabilityRule() {
 
 Result<PlatformServices> StartPlatform(bool terminalKeys, size_t descriptorsOthersHold) {
   PlatformServices services;
-  services.processes = std::make_unique<LinuxProcessList>(RaiseOpenFileLimit(descriptorsOthersHold));
+  services.processes =
+      std::make_unique<LinuxProcessList>(RaiseOpenFileLimit(descriptorsOthersHold));
   services.memory = std::make_unique<LinuxProcessMemory>();
   if (!terminalKeys) {
     services.keyboard = std::make_unique<NoKeys>();

@@ -26,7 +26,8 @@ std::optional<std::string_view> StatusField(std::string_view status, std::string
     size_t end = status.find('\n', start);
     if (end == std::string_view::npos) end = status.size();
     const std::string_view line = status.substr(start, end - start);
-    if (line.size() > name.size() && line.substr(0, name.size()) == name && line[name.size()] == ':') {
+    if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+        line[name.size()] == ':') {
       const std::string_view value = line.substr(name.size() + 1);
       const size_t first = value.find_first_not_of(" \t");
       return first == std::string_view::npos ? std::string_view() : value.substr(first);

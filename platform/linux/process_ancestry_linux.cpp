@@ -17,7 +17,8 @@ std::optional<int32_t> ParentInStatus(std::string_view status) {
   if (!field) return std::nullopt;
   int32_t parent = -1;
   const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), parent);
-  if (error != std::errc{} || end != field->data() + field->size() || parent < 0) return std::nullopt;
+  if (error != std::errc{} || end != field->data() + field->size() || parent < 0)
+    return std::nullopt;
   return parent;
 }
 

@@ -82,7 +82,8 @@ std::optional<SocketEntry> ParseLine(std::string_view line) {
     at = end;
   }
   SocketEntry entry{fields[1], fields[2], fields[3]};
-  const auto [stop, error] = std::from_chars(fields[7].data(), fields[7].data() + fields[7].size(), entry.uid);
+  const auto [stop, error] =
+      std::from_chars(fields[7].data(), fields[7].data() + fields[7].size(), entry.uid);
   if (error != std::errc{} || stop != fields[7].data() + fields[7].size()) return std::nullopt;
   return entry;
 }

@@ -11,8 +11,7 @@ namespace qvo {
 // The uids of the sockets in one of the kernel's socket tables (/proc/net/tcp or tcp6) that
 // are the far end of this program's loopback connection from ownPort to peerPort. The kernel
 // gives an accepted connection the uid of the socket that listened.
-std::vector<uint32_t> PeerSocketOwners(std::string_view table, uint16_t ownPort,
-                                       uint16_t peerPort);
+std::vector<uint32_t> PeerSocketOwners(std::string_view table, uint16_t ownPort, uint16_t peerPort);
 
 // The uid of the socket connected from peerAddress:peerPort to ownAddress:ownPort (IPv4,
 // host order): the owner of a connection's connecting end, asked of the kernel for that one
@@ -28,7 +27,7 @@ struct PeerOwnerRule {
   uint32_t ownUser = 0;
   uint32_t daemonUser = 65534;  // nobody
   uint32_t overflowUser = 65534;
-  bool everyIdMapped = true;    // false inside most user namespaces
+  bool everyIdMapped = true;  // false inside most user namespaces
 };
 bool IsTrustedPeerOwner(const PeerOwnerRule& rule, uint32_t uid);
 // The rule of this process: its real user, nobody from the user database, the kernel's

@@ -32,9 +32,17 @@ constexpr uint32_t kForeignCallBit = 0;
 // io_uring opens and writes files out of the filter's sight; open_by_handle_at and creat
 // open without flags it could check; truncate changes a file it never opens.
 constexpr uint32_t kRefusedCalls[] = {
-    SYS_process_vm_writev, SYS_ptrace,         SYS_process_madvise, SYS_pidfd_getfd,
-    SYS_execve,            SYS_execveat,       SYS_io_uring_setup,  SYS_io_uring_enter,
-    SYS_io_uring_register, SYS_open_by_handle_at, SYS_truncate,
+    SYS_process_vm_writev,
+    SYS_ptrace,
+    SYS_process_madvise,
+    SYS_pidfd_getfd,
+    SYS_execve,
+    SYS_execveat,
+    SYS_io_uring_setup,
+    SYS_io_uring_enter,
+    SYS_io_uring_register,
+    SYS_open_by_handle_at,
+    SYS_truncate,
 #ifdef SYS_truncate64
     SYS_truncate64,
 #endif
@@ -58,7 +66,9 @@ constexpr OpenCall kOpenCalls[] = {
 constexpr uint32_t kWritingFlags = O_WRONLY | O_RDWR | O_TRUNC;
 constexpr uint32_t kNewFileFlags = O_CREAT | O_EXCL;
 
-constexpr uint32_t Refusal(int error) { return SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA); }
+constexpr uint32_t Refusal(int error) {
+  return SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA);
+}
 constexpr uint32_t kRefuse = Refusal(EPERM);
 // Its flags sit in a structure the filter cannot read; ENOSYS sends the C library back to openat.
 constexpr uint32_t kRefuseOpenat2 = Refusal(ENOSYS);
@@ -111,7 +121,8 @@ void SendOpensToFlagCheck(FilterProgram& program) {
     program.push_back(Skip(0));
   }
   program.push_back(Return(SECCOMP_RET_ALLOW));
-  for (const size_t jump : jumps) program[jump].k = static_cast<uint32_t>(program.size() - jump - 1);
+  for (const size_t jump : jumps)
+    program[jump].k = static_cast<uint32_t>(program.size() - jump - 1);
 }
 
 // Opening for writing (or truncating) only what the same call creates, where new files are
@@ -145,7 +156,8 @@ Status InstallSyscallFilter(NewFiles newFiles) {
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   // Threads already running get it too.
   if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) != 0) {
-    return Error{errno, std::string("cannot install the system-call filter: ") + std::strerror(errno)};
+    return Error{errno,
+                 std::string("cannot install the system-call filter: ") + std::strerror(errno)};
   }
   return {};
 }

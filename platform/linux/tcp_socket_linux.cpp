@@ -65,8 +65,8 @@ SocketStatus LinuxTcpSocket::Connect(uint16_t port, int timeoutMs) {
   if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     return SocketStatus::kOk;
   }
-  SocketStatus status = errno == EINPROGRESS ? Wait(POLLOUT, SteadyMilliseconds() + timeoutMs)
-                                             : StatusOf(errno);
+  SocketStatus status =
+      errno == EINPROGRESS ? Wait(POLLOUT, SteadyMilliseconds() + timeoutMs) : StatusOf(errno);
   if (status == SocketStatus::kOk) {
     int error = 0;
     socklen_t length = sizeof error;
@@ -88,7 +88,8 @@ SocketStatus LinuxTcpSocket::ReceiveExact(void* buffer, size_t size, int timeout
       continue;
     }
     if (errno != EAGAIN && errno != EINTR) return StatusOf(errno);
-    if (const SocketStatus status = Wait(POLLIN, deadline); status != SocketStatus::kOk) return status;
+    if (const SocketStatus status = Wait(POLLIN, deadline); status != SocketStatus::kOk)
+      return status;
   }
   return SocketStatus::kOk;
 }
@@ -112,7 +113,8 @@ SocketStatus LinuxTcpSocket::SendAll(const void* buffer, size_t size, int timeou
       continue;
     }
     if (sent < 0 && errno != EAGAIN && errno != EINTR) return StatusOf(errno);
-    if (const SocketStatus status = Wait(POLLOUT, deadline); status != SocketStatus::kOk) return status;
+    if (const SocketStatus status = Wait(POLLOUT, deadline); status != SocketStatus::kOk)
+      return status;
   }
   return SocketStatus::kOk;
 }

@@ -72,7 +72,8 @@ bool TerminalKeys::PollKeyboard() {
   char bytes[64];
   ssize_t count = 0;
   while ((count = read(STDIN_FILENO, bytes, sizeof bytes)) > 0) {
-    const TerminalKeyPresses presses = ParseTerminalKeys(std::string_view(bytes, static_cast<size_t>(count)));
+    const TerminalKeyPresses presses =
+        ParseTerminalKeys(std::string_view(bytes, static_cast<size_t>(count)));
     escapeDown_ = escapeDown_ || presses.escape;
     buttons_ |= presses.buttons;
   }

@@ -29,7 +29,9 @@ inline CdeclWords CallWithTwoWords(uintptr_t function, const uint32_t (&words)[2
 }
 
 template <typename T>
-uint32_t ArgumentWord(T* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+uint32_t ArgumentWord(T* pointer) {
+  return reinterpret_cast<uintptr_t>(pointer);
+}
 inline uint32_t ArgumentWord(int value) { return static_cast<uint32_t>(value); }
 #endif
 

@@ -23,8 +23,9 @@ std::array<DIOBJECTDATAFORMAT, kKeyCount> MakeKeyObjects() {
 
 const DIDATAFORMAT& KeyboardStateFormat() {
   static std::array<DIOBJECTDATAFORMAT, kKeyCount> keys = MakeKeyObjects();
-  static const DIDATAFORMAT format{sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT),
-                                   DIDF_RELAXIS, kKeyCount, kKeyCount, keys.data()};
+  static const DIDATAFORMAT format{
+      sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS, kKeyCount, kKeyCount,
+      keys.data()};
   return format;
 }
 

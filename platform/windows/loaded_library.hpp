@@ -38,7 +38,8 @@ class LoadedLibrary {
  private:
   static bool IsCode(uintptr_t address) {
     MEMORY_BASIC_INFORMATION region{};
-    if (VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0) return false;
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0)
+      return false;
     constexpr DWORD kExecutable =
         PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
     return region.State == MEM_COMMIT && (region.Protect & kExecutable) != 0;

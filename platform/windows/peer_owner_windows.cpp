@@ -29,8 +29,8 @@ std::vector<unsigned char> TcpTableWithOwners() {
 uint16_t PortOf(DWORD port) { return ntohs(static_cast<u_short>(port)); }
 
 // The process holding the established connection's connecting end.
-std::optional<DWORD> ConnectingProcess(uint32_t peerAddress, uint16_t peerPort,
-                                       uint32_t ownAddress, uint16_t ownPort) {
+std::optional<DWORD> ConnectingProcess(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                                       uint16_t ownPort) {
   const std::vector<unsigned char> buffer = TcpTableWithOwners();
   if (buffer.empty()) return std::nullopt;
   const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());

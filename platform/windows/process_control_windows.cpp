@@ -39,7 +39,8 @@ void RequestStop() {
 void SleepMilliseconds(int milliseconds) {
   const HANDLE event = StopEvent();
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-  for (ULONGLONG now = GetTickCount64(); !StopRequested() && now < deadline; now = GetTickCount64()) {
+  for (ULONGLONG now = GetTickCount64(); !StopRequested() && now < deadline;
+       now = GetTickCount64()) {
     const auto left = static_cast<DWORD>(deadline - now);
     const DWORD woke = event ? MsgWaitForMultipleObjects(1, &event, FALSE, left, QS_SENDMESSAGE)
                              : MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_SENDMESSAGE);

@@ -135,7 +135,8 @@ std::string WindowsProcessList::ModuleBaseName(int32_t pid) {
   if (!process) return {};
   HMODULE executable = nullptr;  // 0 names the executable too, if the module list fails
   DWORD bytesNeeded = 0;
-  if (!enumProcessModules_(process, &executable, sizeof executable, &bytesNeeded)) executable = nullptr;
+  if (!enumProcessModules_(process, &executable, sizeof executable, &bytesNeeded))
+    executable = nullptr;
   char name[kNameRoom];
   std::memset(name, ' ', sizeof name);
   const DWORD length = getModuleBaseNameA_(process, executable, name, kNameRoom);

@@ -21,8 +21,9 @@ HANDLE CreateTemporaryBeside(const std::string& path, std::string& temporary) {
     std::snprintf(suffix, sizeof suffix, ".%lu-%u-%08llx.tmp", GetCurrentProcessId(), counter++,
                   static_cast<unsigned long long>(GetTickCount64()));
     temporary = path + suffix;
-    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file =
+        CreateFileA(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   SetLastError(ERROR_FILE_EXISTS);
@@ -56,7 +57,8 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   if (IsFolder(path)) return Error{ERROR_DIRECTORY, "it is a folder"};
   std::string temporary;
   const HANDLE file = CreateTemporaryBeside(path, temporary);
-  if (file == INVALID_HANDLE_VALUE) return Failure("cannot create a file beside it", GetLastError());
+  if (file == INVALID_HANDLE_VALUE)
+    return Failure("cannot create a file beside it", GetLastError());
   if (!WriteAll(file, bytes)) {
     Error failure = Failure("cannot write", GetLastError());
     FILE_DISPOSITION_INFO dispose{TRUE};

@@ -97,8 +97,8 @@ SocketStatus WindowsTcpSocket::Connect(uint16_t port, int timeoutMs) {
     status = SocketStatus::kError;
   } else if (connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int error = WSAGetLastError();
-    status = error == WSAEWOULDBLOCK ? FinishConnect(SteadyMilliseconds() + timeoutMs)
-                                     : StatusOf(error);
+    status =
+        error == WSAEWOULDBLOCK ? FinishConnect(SteadyMilliseconds() + timeoutMs) : StatusOf(error);
   }
   if (status != SocketStatus::kOk) Close();
   return status;
@@ -126,7 +126,8 @@ SocketStatus WindowsTcpSocket::ReceiveExact(void* buffer, size_t size, int timeo
     }
     const int error = WSAGetLastError();
     if (error != WSAEWOULDBLOCK) return StatusOf(error);
-    if (const SocketStatus status = Wait(Readiness::kReadable, deadline); status != SocketStatus::kOk) {
+    if (const SocketStatus status = Wait(Readiness::kReadable, deadline);
+        status != SocketStatus::kOk) {
       return status;
     }
   }
@@ -158,7 +159,8 @@ SocketStatus WindowsTcpSocket::SendAll(const void* buffer, size_t size, int time
     }
     const int error = sent < 0 ? WSAGetLastError() : WSAEWOULDBLOCK;
     if (error != WSAEWOULDBLOCK) return StatusOf(error);
-    if (const SocketStatus status = Wait(Readiness::kWritable, deadline); status != SocketStatus::kOk) {
+    if (const SocketStatus status = Wait(Readiness::kWritable, deadline);
+        status != SocketStatus::kOk) {
       return status;
     }
   }

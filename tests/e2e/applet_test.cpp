@@ -44,12 +44,14 @@ class AppletTest : public ::testing::Test {
     return std::make_unique<ChildProcess>(command);
   }
 
-  ::testing::AssertionResult ShowsWithin(const LcdFrame& expected, std::chrono::milliseconds timeout = 3s) {
+  ::testing::AssertionResult ShowsWithin(const LcdFrame& expected,
+                                         std::chrono::milliseconds timeout = 3s) {
     const FrameWait wait = WaitForFrame(
         framePath_, [&](const LcdFrame& frame) { return SameButClock(frame, expected); }, timeout);
     if (wait.matched) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "expected frame:\n" << FrameArt(expected) << "last frame seen:\n"
+           << "expected frame:\n"
+           << FrameArt(expected) << "last frame seen:\n"
            << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
   }
 
@@ -127,7 +129,9 @@ TEST_F(AppletTest, AClientWithoutCharacterShowsItsNameAndTheValuesOnceThereIsOne
 TEST_F(AppletTest, StopSignalsEndTheAppletCleanlyWithinAPass) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     auto applet = StartApplet();
-    ASSERT_TRUE(WaitForFrame(framePath_, [](const LcdFrame&) { return true; }, 3s).matched);
+    ASSERT_TRUE(WaitForFrame(
+                    framePath_, [](const LcdFrame&) { return true; }, 3s)
+                    .matched);
     const auto sent = std::chrono::steady_clock::now();
     applet->Signal(signal);
     EXPECT_EQ(applet->Wait(2s), 0) << "signal " << signal;

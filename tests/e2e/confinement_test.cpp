@@ -26,11 +26,13 @@ constexpr const char* kClientName = "Intact";
 constexpr const char* kAttackBytes = "Seized";  // as long as the name: it replaces it whole
 constexpr const char* kOnlyPtrace = "0000000000080000";  // CAP_SYS_PTRACE, bit 19
 constexpr const char* kNone = "0000000000000000";
-constexpr const char* kWays[] = {"open O_RDWR", "open O_WRONLY", "openat2 O_RDWR", "process_vm_writev"};
+constexpr const char* kWays[] = {"open O_RDWR", "open O_WRONLY", "openat2 O_RDWR",
+                                 "process_vm_writev"};
 
 // The first child of the process; 0 for none.
 pid_t ChildOf(pid_t pid) {
-  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
   pid_t child = 0;
   return children >> child ? child : 0;
 }
@@ -38,7 +40,8 @@ pid_t ChildOf(pid_t pid) {
 // Every thread of the process: capabilities belong to each thread.
 std::vector<pid_t> Threads(pid_t pid) {
   std::vector<pid_t> threads;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
     threads.push_back(std::stoi(task.path().filename()));
   }
   return threads;
@@ -57,7 +60,8 @@ std::string StatusLine(pid_t pid, const std::string& name) {
 std::string NameInMemory(pid_t client) {
   char name[21] = {};
   iovec local{name, sizeof name - 1};
-  iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(layout_v1158::kName)), sizeof name - 1};
+  iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(layout_v1158::kName)),
+               sizeof name - 1};
   if (process_vm_readv(client, &local, 1, &remote, 1, 0) < 0) return "(unreadable)";
   return name;
 }
@@ -109,9 +113,9 @@ class ConfinementTest : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProcess> StartClient(const std::string& user) {
-    auto client = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", client_,
-        "--name", kClientName});
+    auto client = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
+                                 "--clear-groups", client_, "--name", kClientName});
     EXPECT_EQ(client->ReadLine(5s), "ready");
     return client;
   }
@@ -122,8 +126,9 @@ class ConfinementTest : public ::testing::Test {
                                               const std::vector<std::string>& program) {
     std::vector<std::string> line{
         "/bin/sh", "-c",
-        "exec setpriv --reuid=" + user + " --regid=" + user + " --clear-groups env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
-            attack_ + " QVO_ATTACK_PID=" + std::to_string(client) + " QVO_ATTACK_ADDRESS=" +
+        "exec setpriv --reuid=" + user + " --regid=" + user +
+            " --clear-groups env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + attack_ +
+            " QVO_ATTACK_PID=" + std::to_string(client) + " QVO_ATTACK_ADDRESS=" +
             ToHex(layout_v1158::kName) + " QVO_ATTACK_BYTES=" + kAttackBytes + " \"$@\" 2>&1",
         "sh"};
     line.insert(line.end(), program.begin(), program.end());
@@ -139,7 +144,9 @@ class ConfinementTest : public ::testing::Test {
   bool Shows(const std::string& name) {
     CharacterStats stats{name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
     const LcdFrame expected = ExpectedStatsFrame(stats, 1);
-    return WaitForFrame(framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); }, 3s).matched;
+    return WaitForFrame(
+               framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); }, 3s)
+        .matched;
   }
 
   bool WaitForFrameFile() {
@@ -165,7 +172,8 @@ TEST_F(ConfinementTest, CodeInsideTheRunningAppletCannotWriteToTheClient) {
       auto client = StartClient(user);
       auto unconfined = StartAttacked(user, client->Pid(), {"/bin/sleep", "0.01"});
       const auto outcomes = AttackReport(*unconfined);
-      for (const char* way : kWays) EXPECT_EQ(outcomes.count(way) ? outcomes.at(way) : "", "wrote") << way;
+      for (const char* way : kWays)
+        EXPECT_EQ(outcomes.count(way) ? outcomes.at(way) : "", "wrote") << way;
       EXPECT_EQ(NameInMemory(client->Pid()), kAttackBytes) << "the attack works outside";
     }
     auto client = StartClient(user);
@@ -199,14 +207,15 @@ TEST_F(ConfinementTest, RootKeepsOnlyThePtraceCapability) {
   auto client = StartClient("65534");
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
-    std::vector<std::string> line{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", applet_, "--lcd",
-                                  "file:" + framePath_};
+    std::vector<std::string> line{"/bin/sh", "-c",    "exec \"$0\" \"$@\" 2>&1",
+                                  applet_,   "--lcd", "file:" + framePath_};
     line.insert(line.end(), mode.options.begin(), mode.options.end());
     auto applet = std::make_unique<ChildProcess>(line);
     ASSERT_TRUE(WaitForFrameFile()) << "the loop runs";
     EXPECT_TRUE(Shows(kClientName)) << "another user's client is still read";
     for (const pid_t thread : Threads(applet->Pid())) {
-      for (const char* set : {"CapPrm", "CapEff", "CapBnd"}) EXPECT_EQ(StatusLine(thread, set), kOnlyPtrace) << set;
+      for (const char* set : {"CapPrm", "CapEff", "CapBnd"})
+        EXPECT_EQ(StatusLine(thread, set), kOnlyPtrace) << set;
       for (const char* set : {"CapInh", "CapAmb"}) EXPECT_EQ(StatusLine(thread, set), kNone) << set;
     }
     EXPECT_EQ(Complaints(*applet), std::vector<std::string>{});

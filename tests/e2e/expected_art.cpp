@@ -19,7 +19,8 @@ using namespace qvo;
 
 std::optional<e2e::LcdFrame> ExpectedPage(const std::vector<std::string>& page) {
   if (page.size() == 1 && page[0] == "status") return e2e::ExpectedStatusFrame();
-  if (page.size() == 2 && page[0] == "unread") return e2e::ExpectedStatsFrame(CharacterStats{}, std::stoi(page[1]));
+  if (page.size() == 2 && page[0] == "unread")
+    return e2e::ExpectedStatsFrame(CharacterStats{}, std::stoi(page[1]));
   if (page.size() == 3 && page[0] == "stats") {
     const CharacterStats stats{page[1], 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
     return e2e::ExpectedStatsFrame(stats, std::stoi(page[2]));
@@ -44,8 +45,9 @@ int main(int argc, char** argv) {
   const bool match = arguments.size() > 2 && arguments[0] == "match";
   const auto frame = ExpectedPage({arguments.begin() + (match ? 2 : 0), arguments.end()});
   if (!frame) {
-    std::fputs("usage: expected_art [--rows | match PGM] status | stats NAME CLIENT | unread CLIENT\n",
-               stderr);
+    std::fputs(
+        "usage: expected_art [--rows | match PGM] status | stats NAME CLIENT | unread CLIENT\n",
+        stderr);
     return 2;
   }
   if (match) return Match(arguments[1], *frame);

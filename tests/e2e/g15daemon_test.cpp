@@ -85,7 +85,8 @@ class G15DaemonTest : public ::testing::Test {
     const FrameWait wait = sandbox_->WaitForLcd(matches, timeout);
     if (wait.matched) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "expected on the LCD:\n" << FrameArt(expected) << "last picture seen:\n"
+           << "expected on the LCD:\n"
+           << FrameArt(expected) << "last picture seen:\n"
            << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
   }
 
@@ -194,15 +195,17 @@ TEST_F(G15DaemonTest, ThePlayersL1ChoiceStands) {
   Press(kL1Key);
   std::this_thread::sleep_for(150ms);  // a short press switches screens; a long one does not
   Release();
-  const auto away = sandbox_->WaitForLcd([&](const LcdFrame& shown) { return shown != AsLit(page); }, 3s);
+  const auto away =
+      sandbox_->WaitForLcd([&](const LcdFrame& shown) { return shown != AsLit(page); }, 3s);
   ASSERT_TRUE(away.matched) << "L1 did not switch to the daemon's clock";
-  const auto back = sandbox_->WaitForLcd([&](const LcdFrame& shown) { return shown == AsLit(page); }, 3s);
+  const auto back =
+      sandbox_->WaitForLcd([&](const LcdFrame& shown) { return shown == AsLit(page); }, 3s);
   EXPECT_FALSE(back.matched) << "the applet took the front back from the player's choice";
   ExpectPromptCleanEnd(*applet);
 }
 
-// Long: run by tests/drivers/g15daemon-restarts.sh, outside the default run. One applet lives through
-// twenty outages, killed and stopped in turn, and shows a fresh page in front after each,
+// Long: run by tests/drivers/g15daemon-restarts.sh, outside the default run. One applet lives
+// through twenty outages, killed and stopped in turn, and shows a fresh page in front after each,
 // although the daemon's clock registers after the applet every time.
 TEST_F(G15DaemonTest, DISABLED_OneAppletLivesThroughTwentyRestartsOfTheDaemon) {
   auto client = StartClient({"--name", "Phoenix"});
@@ -327,8 +330,8 @@ struct PseudoTerminal {
 TEST_F(G15DaemonTest, AutoPicksTheDaemonWhenItAnswersEvenOnATerminal) {
   const PseudoTerminal terminal;
   ASSERT_FALSE(terminal.name.empty());
-  ChildProcess applet({"/bin/sh", "-c", "exec \"$0\" --lcd auto >\"$1\"", QVO_APPLET_PATH,
-                       terminal.name});
+  ChildProcess applet(
+      {"/bin/sh", "-c", "exec \"$0\" --lcd auto >\"$1\"", QVO_APPLET_PATH, terminal.name});
   EXPECT_TRUE(Shows(ExpectedStatusFrame(), kFirstPageTimeout, Compare::kWholeFrame));
 }
 

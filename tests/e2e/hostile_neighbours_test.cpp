@@ -35,9 +35,9 @@ CharacterStats FakeDefaults(const std::string& name) {
 }
 
 std::vector<std::string> AsUser(const char* uid, std::vector<std::string> command) {
-  command.insert(command.begin(), {"/usr/bin/setpriv", std::string("--reuid=") + uid,
-                                   std::string("--regid=") + uid, "--clear-groups",
-                                   "--inh-caps=-all"});
+  command.insert(command.begin(),
+                 {"/usr/bin/setpriv", std::string("--reuid=") + uid, std::string("--regid=") + uid,
+                  "--clear-groups", "--inh-caps=-all"});
   return command;
 }
 
@@ -69,7 +69,8 @@ class HostileNeighbours : public ::testing::Test {
   }
 
   // The applet with its standard error in a file; shell is run before it (ulimit, say).
-  std::unique_ptr<ChildProcess> StartApplet(const std::string& shell, std::vector<std::string> command) {
+  std::unique_ptr<ChildProcess> StartApplet(const std::string& shell,
+                                            std::vector<std::string> command) {
     std::string script = shell + "; exec \"$@\" 2>\"$0\"";
     command.insert(command.begin(), {"/bin/sh", "-c", script, errorPath_});
     return std::make_unique<ChildProcess>(command);
@@ -81,8 +82,9 @@ class HostileNeighbours : public ::testing::Test {
   }
 
   bool ShowsWithin(const LcdFrame& expected, std::chrono::milliseconds timeout) {
-    return WaitForFrame(framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); },
-                        timeout).matched;
+    return WaitForFrame(
+               framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); }, timeout)
+        .matched;
   }
 
   std::string dir_, framePath_, errorPath_;
@@ -91,7 +93,8 @@ class HostileNeighbours : public ::testing::Test {
 // The applet runs as a user of its own: root could read every client.
 TEST_F(HostileNeighbours, AnotherUsersClientIsNeverShownAndTheReadableOneStays) {
   auto mine = StartClient(AsUser(kStranger, {QVO_FAKE_CLIENT_PATH, "--name", "Mine"}));
-  auto applet = StartApplet(":", AsUser(kStranger, {QVO_APPLET_PATH, "--lcd", "file:" + framePath_}));
+  auto applet =
+      StartApplet(":", AsUser(kStranger, {QVO_APPLET_PATH, "--lcd", "file:" + framePath_}));
   const LcdFrame minePage = ExpectedStatsFrame(FakeDefaults("Mine"), 1);
   ASSERT_TRUE(ShowsWithin(minePage, 5s));
 
@@ -104,13 +107,15 @@ TEST_F(HostileNeighbours, AnotherUsersClientIsNeverShownAndTheReadableOneStays) 
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(2s), 0);
   const std::string errors = Errors();
-  EXPECT_EQ(Count(errors, "process " + std::to_string(theirs->Pid()) + ", which is named like"), 1u) << errors;
+  EXPECT_EQ(Count(errors, "process " + std::to_string(theirs->Pid()) + ", which is named like"), 1u)
+      << errors;
   EXPECT_EQ(Count(errors, "qvo-lcd:"), 1u) << errors;
 }
 
 // 300 idle processes under a limit of 64 descriptors, the client started last.
 TEST_F(HostileNeighbours, ALowOpenFileLimitStillFindsAClientListedLastAndWritesFrames) {
-  ChildProcess crowd({"/bin/sh", "-c", "for i in $(seq 300); do sleep 600 & done; echo ready; wait"});
+  ChildProcess crowd(
+      {"/bin/sh", "-c", "for i in $(seq 300); do sleep 600 & done; echo ready; wait"});
   ASSERT_EQ(crowd.ReadLine(30s), "ready");
   auto last = StartClient({QVO_FAKE_CLIENT_PATH, "--name", "Lastone"});
   auto applet = StartApplet("ulimit -n 64", {QVO_APPLET_PATH, "--lcd", "file:" + framePath_});
@@ -124,7 +129,8 @@ TEST_F(HostileNeighbours, ALowOpenFileLimitStillFindsAClientListedLastAndWritesF
 // Sockets of one process, counted in its descriptor table.
 size_t SocketsHeldBy(pid_t pid) {
   size_t sockets = 0;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
     std::error_code error;
     sockets += std::filesystem::read_symlink(fd.path(), error).string().starts_with("socket:");
   }
@@ -159,11 +165,12 @@ int IdleConnection(uint16_t port, int index) {
 // replaced, the client still found, and nothing fails.
 TEST_F(HostileNeighbours, EveryWebConnectionTakenLeavesDescriptorsForFramesAndNames) {
   constexpr uint16_t kWebPort = 18019;
-  ChildProcess crowd({"/bin/sh", "-c", "for i in $(seq 420); do sleep 600 & done; echo ready; wait"});
+  ChildProcess crowd(
+      {"/bin/sh", "-c", "for i in $(seq 420); do sleep 600 & done; echo ready; wait"});
   ASSERT_EQ(crowd.ReadLine(30s), "ready");
   auto last = StartClient({QVO_FAKE_CLIENT_PATH, "--name", "Lastone"});
-  auto applet = StartApplet("ulimit -n 420", {QVO_APPLET_PATH, "--lcd", "file:" + framePath_, "--web",
-                                              "127.0.0.1:" + std::to_string(kWebPort)});
+  auto applet = StartApplet("ulimit -n 420", {QVO_APPLET_PATH, "--lcd", "file:" + framePath_,
+                                              "--web", "127.0.0.1:" + std::to_string(kWebPort)});
   const LcdFrame page = ExpectedStatsFrame(FakeDefaults("Lastone"), 1);
   ASSERT_TRUE(ShowsWithin(page, 5s)) << Errors();
   std::vector<int> connections;
@@ -232,7 +239,8 @@ TEST_F(HostileNeighbours, AStrangersListenerGetsNoFrameAndTheUserIsToldOnce) {
     }
     EXPECT_GE(connections, 2) << "the applet kept looking once a second";
     const std::string errors = Errors();
-    for (const std::string& message : test.toldOnce) EXPECT_EQ(Count(errors, message), 1u) << errors;
+    for (const std::string& message : test.toldOnce)
+      EXPECT_EQ(Count(errors, message), 1u) << errors;
     listener.Signal(SIGKILL);
   }
 }

@@ -97,7 +97,8 @@ bool GoneWithin(pid_t pid, std::chrono::milliseconds timeout) {
 
 std::vector<pid_t> ThreadsOf(pid_t pid) {
   std::vector<pid_t> threads;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
     threads.push_back(std::stoi(entry.path().filename().string()));
   }
   return threads;
@@ -110,7 +111,8 @@ int ListenOn(uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 4) != 0) {
     if (fd >= 0) close(fd);
     return -1;
   }
@@ -168,14 +170,21 @@ class LaunchTest : public ::testing::Test {
     return std::make_unique<ChildProcess>(line);
   }
 
-  bool ShowsAFrame() { return WaitForFrame(framePath_, [](const LcdFrame&) { return true; }, 3s).matched; }
+  bool ShowsAFrame() {
+    return WaitForFrame(
+               framePath_, [](const LcdFrame&) { return true; }, 3s)
+        .matched;
+  }
 
-  ::testing::AssertionResult ShowsWithin(const LcdFrame& expected, std::chrono::milliseconds timeout = 3s) {
+  ::testing::AssertionResult ShowsWithin(const LcdFrame& expected,
+                                         std::chrono::milliseconds timeout = 3s) {
     const FrameWait wait = WaitForFrame(
         framePath_, [&](const LcdFrame& frame) { return SameButClock(frame, expected); }, timeout);
     if (wait.matched) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected frame:\n" << FrameArt(expected) << "last frame seen:\n"
-                                         << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
+    return ::testing::AssertionFailure()
+           << "expected frame:\n"
+           << FrameArt(expected) << "last frame seen:\n"
+           << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
   }
 
   std::string dir_;
@@ -205,9 +214,10 @@ TEST_F(LaunchTest, ACommandThatCannotStartGivesOneMessageAndTheShellsStatus) {
     int status;
     std::string reason;
   };
-  for (const Case& c : {Case{"no-such-game-command", 127, "No such file or directory"},
-                        Case{dir_ + "/missing/game", 127, "No such file or directory"},
-                        Case{notExecutable, 126, "Permission denied"}, Case{dir_, 126, "Permission denied"}}) {
+  for (const Case& c :
+       {Case{"no-such-game-command", 127, "No such file or directory"},
+        Case{dir_ + "/missing/game", 127, "No such file or directory"},
+        Case{notExecutable, 126, "Permission denied"}, Case{dir_, 126, "Permission denied"}}) {
     auto applet = StartWrapper({c.command, "--flag"});
     EXPECT_EQ(applet->ReadLine(5s), "qvo-lcd: cannot start '" + c.command + "': " + c.reason);
     EXPECT_EQ(applet->ReadLine(1s), std::nullopt) << "one message only";
@@ -220,16 +230,16 @@ TEST_F(LaunchTest, ACommandThatCannotStartGivesOneMessageAndTheShellsStatus) {
 // descendant (the applet is a child subreaper), is read, and holds the applet until it ends.
 TEST_F(LaunchTest, AClientLeftBehindByTheCommandKeepsTheAppletUntilItEnds) {
   const std::string ready = dir_ + "/ready";
-  auto applet = StartWrapper(
-      {"/bin/sh", "-c",
-       "( (sleep 3600 | exec \"$0\" --name Orphan >\"$1\") & ); "
-       "until grep -q ready \"$1\" 2>/dev/null; do sleep 0.05; done; exit 5",
-       QVO_FAKE_CLIENT_PATH, ready});
+  auto applet = StartWrapper({"/bin/sh", "-c",
+                              "( (sleep 3600 | exec \"$0\" --name Orphan >\"$1\") & ); "
+                              "until grep -q ready \"$1\" 2>/dev/null; do sleep 0.05; done; exit 5",
+                              QVO_FAKE_CLIENT_PATH, ready});
   ASSERT_TRUE(ShowsWithin(ExpectedStatsFrame(FakeDefaults("Orphan"), 1), 5s));
   const auto client = TheProcessNamed("qvo_client.exe", 3s);
   ASSERT_TRUE(client.has_value());
   EXPECT_TRUE(ParentChainReaches(*client, applet->Pid()));
-  EXPECT_NE(StatusLine(*client, "PPid"), std::to_string(applet->Pid())) << "its parent is the left subshell";
+  EXPECT_NE(StatusLine(*client, "PPid"), std::to_string(applet->Pid()))
+      << "its parent is the left subshell";
   std::this_thread::sleep_for(600ms);
   EXPECT_FALSE(applet->Wait(0ms)) << "the applet ended while its game still ran";
   kill(*client, SIGTERM);
@@ -244,7 +254,9 @@ TEST_F(LaunchTest, StopSignalsGoOnToTheCommandAndTheAppletEndsWithIt) {
                                 "while :; do sleep 0.05; done",
                                 std::to_string(signal)});
     ASSERT_EQ(applet->ReadLine(5s), "running");
-    ASSERT_TRUE(WaitForFrame(framePath_, [](const LcdFrame&) { return true; }, 3s).matched);
+    ASSERT_TRUE(WaitForFrame(
+                    framePath_, [](const LcdFrame&) { return true; }, 3s)
+                    .matched);
     applet->Signal(signal);
     EXPECT_EQ(applet->ReadLine(3s), "got " + std::to_string(signal));
     EXPECT_EQ(applet->Wait(3s), 3) << "signal " << signal;
@@ -259,7 +271,9 @@ TEST_F(LaunchTest, TheAppletRunsUnderTheSystemCallFilterAndTheCommandDoesNot) {
   std::filesystem::copy_file("/bin/sleep", gamePath);
   auto applet = StartWrapper({"/bin/sh", "-c", "echo running; exec \"$0\" 3600", gamePath});
   ASSERT_EQ(applet->ReadLine(5s), "running");
-  ASSERT_TRUE(WaitForFrame(framePath_, [](const LcdFrame&) { return true; }, 3s).matched);
+  ASSERT_TRUE(WaitForFrame(
+                  framePath_, [](const LcdFrame&) { return true; }, 3s)
+                  .matched);
   const auto game = TheProcessNamed("stand-in-game", 3s);
   ASSERT_TRUE(game.has_value());
   EXPECT_EQ(StatusLine(applet->Pid(), "Seccomp"), "2");
@@ -272,7 +286,9 @@ TEST_F(LaunchTest, TheAppletRunsUnderTheSystemCallFilterAndTheCommandDoesNot) {
 
 TEST_F(LaunchTest, WithoutACommandTheAppletRunsUnderTheFilterToo) {
   ChildProcess applet({QVO_APPLET_PATH, "--lcd", "file:" + framePath_});
-  ASSERT_TRUE(WaitForFrame(framePath_, [](const LcdFrame&) { return true; }, 3s).matched);
+  ASSERT_TRUE(WaitForFrame(
+                  framePath_, [](const LcdFrame&) { return true; }, 3s)
+                  .matched);
   EXPECT_EQ(StatusLine(applet.Pid(), "Seccomp"), "2");
   EXPECT_EQ(StatusLine(applet.Pid(), "NoNewPrivs"), "1");
   applet.Signal(SIGTERM);
@@ -284,11 +300,11 @@ TEST_F(LaunchTest, WithoutACommandTheAppletRunsUnderTheFilterToo) {
 TEST_F(LaunchTest, AStopSignalEndsTheAppletWhileAClientTheCommandLeftRuns) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string ready = dir_ + "/ready" + std::to_string(signal);
-    auto applet = StartWrapper(
-        {"/bin/sh", "-c",
-         "echo $$; ( (sleep 3600 | exec \"$0\" --name Orphan >\"$1\") & ); "
-         "until grep -q ready \"$1\" 2>/dev/null; do sleep 0.05; done; exit 5",
-         QVO_FAKE_CLIENT_PATH, ready});
+    auto applet =
+        StartWrapper({"/bin/sh", "-c",
+                      "echo $$; ( (sleep 3600 | exec \"$0\" --name Orphan >\"$1\") & ); "
+                      "until grep -q ready \"$1\" 2>/dev/null; do sleep 0.05; done; exit 5",
+                      QVO_FAKE_CLIENT_PATH, ready});
     const auto command = applet->ReadLine(5s);
     ASSERT_TRUE(command.has_value());
     ASSERT_TRUE(ShowsWithin(ExpectedStatsFrame(FakeDefaults("Orphan"), 1), 5s));
@@ -314,7 +330,8 @@ TEST_F(LaunchTest, TheCommandsEndIsSeenThoughTheParentIgnoredChildSignals) {
     std::string script;
     int status;
   };
-  for (const Case& c : {Case{"exit 4", 4}, Case{"sleep 0.3; exit 6", 6}, Case{"kill -TERM $$", 128 + SIGTERM}}) {
+  for (const Case& c :
+       {Case{"exit 4", 4}, Case{"sleep 0.3; exit 6", 6}, Case{"kill -TERM $$", 128 + SIGTERM}}) {
     auto applet = StartApplet({"env", "--ignore-signal=CHLD"}, {}, {"/bin/sh", "-c", c.script});
     EXPECT_EQ(applet->Wait(5s), c.status) << c.script;
   }
@@ -330,11 +347,12 @@ TEST_F(LaunchTest, SignalsIgnoredAtStartStayIgnoredForTheAppletAndTheGame) {
     std::string name;
     bool withGame;
   };
-  for (const Case& c : {Case{SIGHUP, "HUP", false}, Case{SIGHUP, "HUP", true}, Case{SIGINT, "INT", false},
-                        Case{SIGINT, "INT", true}}) {
+  for (const Case& c : {Case{SIGHUP, "HUP", false}, Case{SIGHUP, "HUP", true},
+                        Case{SIGINT, "INT", false}, Case{SIGINT, "INT", true}}) {
     const std::string what = c.name + (c.withGame ? " with a game" : " alone");
-    auto applet = StartApplet({"env", "--ignore-signal=" + c.name}, {},
-                              c.withGame ? std::vector<std::string>{gamePath, "3600"} : std::vector<std::string>{});
+    auto applet = StartApplet(
+        {"env", "--ignore-signal=" + c.name}, {},
+        c.withGame ? std::vector<std::string>{gamePath, "3600"} : std::vector<std::string>{});
     ASSERT_TRUE(ShowsAFrame()) << what;
     std::optional<pid_t> game;
     if (c.withGame) {
@@ -362,9 +380,10 @@ TEST_F(LaunchTest, TheGameSeesAStopSignalOnceWhetherSentToTheGroupOrToTheApplet)
     int signal;
     bool toGroup;
   };
-  for (const Case& c : {Case{SIGTERM, true}, Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGINT, false},
-                        Case{SIGHUP, true}, Case{SIGHUP, false}}) {
-    const std::string what = std::to_string(c.signal) + (c.toGroup ? " to the group" : " to the applet");
+  for (const Case& c : {Case{SIGTERM, true}, Case{SIGTERM, false}, Case{SIGINT, true},
+                        Case{SIGINT, false}, Case{SIGHUP, true}, Case{SIGHUP, false}}) {
+    const std::string what =
+        std::to_string(c.signal) + (c.toGroup ? " to the group" : " to the applet");
     auto applet = StartApplet({"setsid"}, {}, {QVO_SIGNAL_COUNTER_PATH});
     const auto running = applet->ReadLine(5s);
     ASSERT_TRUE(running && running->rfind("running ", 0) == 0) << what;
@@ -412,8 +431,9 @@ TEST_F(LaunchTest, OnlyTheMainThreadTakesStopSignalsWithTheWebView) {
   std::filesystem::copy_file("/bin/sleep", gamePath);
   constexpr uint16_t kPort = 8716;
   for (const bool withGame : {false, true}) {
-    auto applet = StartApplet({}, {"--web", "127.0.0.1:" + std::to_string(kPort)},
-                              withGame ? std::vector<std::string>{gamePath, "3600"} : std::vector<std::string>{});
+    auto applet = StartApplet(
+        {}, {"--web", "127.0.0.1:" + std::to_string(kPort)},
+        withGame ? std::vector<std::string>{gamePath, "3600"} : std::vector<std::string>{});
     ASSERT_EQ(applet->ReadLine(5s), "Web view: http://127.0.0.1:" + std::to_string(kPort) + "/");
     EXPECT_EQ(FirstAnswerLine(kPort), "HTTP/1.1 200 OK");
     const std::vector<pid_t> threads = ThreadsOf(applet->Pid());
@@ -439,8 +459,8 @@ TEST_F(LaunchTest, AWebViewThatCannotListenStartsNoGame) {
   ASSERT_GE(taken, 0);
   auto applet = StartApplet({}, {"--web", "127.0.0.1:" + std::to_string(kPort)},
                             {"/bin/sh", "-c", "echo started; sleep 3600"});
-  EXPECT_EQ(applet->ReadLine(5s),
-            "qvo-lcd: web view: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": Address already in use");
+  EXPECT_EQ(applet->ReadLine(5s), "qvo-lcd: web view: cannot listen on 127.0.0.1:" +
+                                      std::to_string(kPort) + ": Address already in use");
   EXPECT_EQ(applet->Wait(5s), 1);
   EXPECT_EQ(applet->ReadLine(300ms), std::nullopt) << "the game was started";
   EXPECT_TRUE(ProcessesNamed("sleep").empty());

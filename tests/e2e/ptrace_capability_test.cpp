@@ -28,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kUser = "65534";  // nobody
+constexpr const char* kUser = "65534";                         // nobody
 constexpr const char* kPtraceCapability = "0000000000080000";  // bit 19
 constexpr gid_t kOtherGroup = 4321;
 
@@ -65,12 +65,12 @@ class PtraceCapabilityTest : public ::testing::Test {
   // The applet as user nobody, with the capability in its ambient set when given: it then
   // holds it after exec as a setcap'ed program would.
   std::unique_ptr<ChildProcess> StartAppletAsNobody(bool withCapability) {
-    const std::string caps = withCapability ? "--inh-caps=+sys_ptrace --ambient-caps=+sys_ptrace"
-                                            : "--inh-caps=-all";
+    const std::string caps =
+        withCapability ? "--inh-caps=+sys_ptrace --ambient-caps=+sys_ptrace" : "--inh-caps=-all";
     return std::make_unique<ChildProcess>(std::vector<std::string>{
         "/bin/sh", "-c",
-        "exec setpriv --reuid=" + std::string(kUser) + " --regid=" + kUser + " --clear-groups " + caps +
-            " \"$0\" --lcd file:\"$1\" 2>&1",
+        "exec setpriv --reuid=" + std::string(kUser) + " --regid=" + kUser + " --clear-groups " +
+            caps + " \"$0\" --lcd file:\"$1\" 2>&1",
         applet_, framePath_});
   }
 
@@ -83,8 +83,13 @@ class PtraceCapabilityTest : public ::testing::Test {
     const std::string link = dir_ + "/link-" + name + "/qvo_client.exe";
     std::filesystem::create_directory(dir_ + "/link-" + name);
     std::filesystem::create_symlink(program, link);
-    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
-                                     "--clear-groups", link, "--name", name};
+    std::vector<std::string> command{"/usr/bin/setpriv",
+                                     "--reuid=" + user,
+                                     "--regid=" + user,
+                                     "--clear-groups",
+                                     link,
+                                     "--name",
+                                     name};
     if (kind == Kind::kNotDumpable) command.push_back("--not-dumpable");
     auto client = std::make_unique<ChildProcess>(command);
     EXPECT_EQ(client->ReadLine(5s), "ready");
@@ -95,7 +100,8 @@ class PtraceCapabilityTest : public ::testing::Test {
   std::string SetGroupIdCopy() {
     const std::string mount = dir_ + "/suid";
     std::filesystem::create_directory(mount);
-    EXPECT_EQ(::mount("qvo_suid", mount.c_str(), "tmpfs", 0, "mode=0755"), 0) << std::strerror(errno);
+    EXPECT_EQ(::mount("qvo_suid", mount.c_str(), "tmpfs", 0, "mode=0755"), 0)
+        << std::strerror(errno);
     mounted_ = mount;
     const std::string copy = mount + "/fake-client";
     std::filesystem::copy_file(QVO_FAKE_CLIENT_PATH, copy);
@@ -116,7 +122,9 @@ class PtraceCapabilityTest : public ::testing::Test {
   bool Shows(const std::string& name) {
     CharacterStats stats{name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
     const LcdFrame expected = ExpectedStatsFrame(stats, 1);
-    return WaitForFrame(framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); }, 3s).matched;
+    return WaitForFrame(
+               framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); }, 3s)
+        .matched;
   }
 
   std::string dir_;
@@ -154,7 +162,8 @@ TEST_F(PtraceCapabilityTest, WithItOnlyWhatTheUserCouldReadWithoutItIsRead) {
     const std::vector<std::string> told = StopAndCollect(*applet);
     ASSERT_EQ(told.size(), 1u) << "told once";
     EXPECT_NE(told[0].find("may not read the memory of process " + std::to_string(client->Pid())),
-              std::string::npos) << told[0];
+              std::string::npos)
+        << told[0];
     EXPECT_NE(told[0].find("set-group-id"), std::string::npos) << told[0];
     std::filesystem::remove(framePath_);
   }
@@ -185,12 +194,14 @@ TEST_F(PtraceCapabilityTest, AClientOfAnotherUserIsNotReadEvenWithIt) {
 class FileCapabilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount, give file capabilities and change user";
+    if (geteuid() != 0)
+      GTEST_SKIP() << "needs root to mount, give file capabilities and change user";
     char pattern[] = "/tmp/qvo-filecap-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     // /tmp may be mounted nosuid, where the kernel ignores file capabilities.
-    ASSERT_EQ(mount("qvo-filecap", dir_.c_str(), "tmpfs", MS_NODEV, "mode=0777"), 0) << std::strerror(errno);
+    ASSERT_EQ(mount("qvo-filecap", dir_.c_str(), "tmpfs", MS_NODEV, "mode=0777"), 0)
+        << std::strerror(errno);
     mounted_ = true;
     applet_ = dir_ + "/qvo-lcd";
     std::filesystem::copy_file(QVO_APPLET_PATH, applet_);
@@ -220,13 +231,23 @@ class FileCapabilityTest : public ::testing::Test {
 };
 
 TEST_F(FileCapabilityTest, TheGameGetsTheEnvironmentSecureModeTookFromTheApplet) {
-  const std::vector<std::string> given{
-      "PATH=/usr/bin:/bin",           "LD_PRELOAD=" + probe_,        "LD_LIBRARY_PATH=/opt/game/lib:/opt/runtime",
-      "TMPDIR=" + dir_ + "/game-tmp", "GCONV_PATH=/opt/game/gconv", "MALLOC_ARENA_MAX=2",
-      "QVO_PLAIN=two words = three"};
-  std::vector<std::string> line{"/bin/sh",         "-c", "exec \"$0\" \"$@\" 2>&1", "/usr/bin/setpriv",
-                                "--reuid=" + std::string(kUser), "--regid=" + std::string(kUser),
-                                "--clear-groups", "--inh-caps=-all", "/usr/bin/env", "-i"};
+  const std::vector<std::string> given{"PATH=/usr/bin:/bin",
+                                       "LD_PRELOAD=" + probe_,
+                                       "LD_LIBRARY_PATH=/opt/game/lib:/opt/runtime",
+                                       "TMPDIR=" + dir_ + "/game-tmp",
+                                       "GCONV_PATH=/opt/game/gconv",
+                                       "MALLOC_ARENA_MAX=2",
+                                       "QVO_PLAIN=two words = three"};
+  std::vector<std::string> line{"/bin/sh",
+                                "-c",
+                                "exec \"$0\" \"$@\" 2>&1",
+                                "/usr/bin/setpriv",
+                                "--reuid=" + std::string(kUser),
+                                "--regid=" + std::string(kUser),
+                                "--clear-groups",
+                                "--inh-caps=-all",
+                                "/usr/bin/env",
+                                "-i"};
   line.insert(line.end(), given.begin(), given.end());
   line.insert(line.end(), {applet_, "--lcd", "file:" + dir_ + "/lcd.pgm", "--", "/usr/bin/env"});
   ChildProcess applet(line);
@@ -239,7 +260,8 @@ TEST_F(FileCapabilityTest, TheGameGetsTheEnvironmentSecureModeTookFromTheApplet)
     if (text->rfind("preloaded into ", 0) != 0) printed.insert(*text);
   }
   EXPECT_EQ(applet.Wait(5s), 0);
-  EXPECT_EQ(printed, std::multiset<std::string>(given.begin(), given.end())) << "the game's environment";
+  EXPECT_EQ(printed, std::multiset<std::string>(given.begin(), given.end()))
+      << "the game's environment";
   EXPECT_TRUE(preloadedIntoGame) << "LD_PRELOAD reached the game";
   EXPECT_FALSE(preloadedIntoApplet) << "the applet took LD_PRELOAD";
 }

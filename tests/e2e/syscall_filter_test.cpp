@@ -76,7 +76,8 @@ int WriteThroughMemoryFile(const std::function<int(const std::string&)>& open) {
 }
 
 int OpenMemoryForWriting(int flags) {
-  return WriteThroughMemoryFile([flags](const std::string& path) { return open(path.c_str(), flags); });
+  return WriteThroughMemoryFile(
+      [flags](const std::string& path) { return open(path.c_str(), flags); });
 }
 
 int OpenMemoryThroughOpenat2() {
@@ -129,7 +130,8 @@ int RunAnotherProgram() {
 int StealADescriptor() {
   const pid_t other = StartSleeper();
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, other, 0));
-  const int outcome = pidfd < 0 ? kCallFailedOtherwise : Outcome(syscall(SYS_pidfd_getfd, pidfd, 0, 0));
+  const int outcome =
+      pidfd < 0 ? kCallFailedOtherwise : Outcome(syscall(SYS_pidfd_getfd, pidfd, 0, 0));
   kill(other, SIGKILL);
   return outcome;
 }
@@ -160,10 +162,13 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
       {"pidfd_getfd", StealADescriptor},
       {"open /proc/PID/mem O_RDWR, pwrite", [] { return OpenMemoryForWriting(O_RDWR); }},
       {"open /proc/PID/mem O_WRONLY, pwrite", [] { return OpenMemoryForWriting(O_WRONLY); }},
-      {"open /proc/PID/mem O_RDWR|O_CREAT, pwrite", [] { return OpenMemoryForWriting(O_RDWR | O_CREAT); }},
+      {"open /proc/PID/mem O_RDWR|O_CREAT, pwrite",
+       [] { return OpenMemoryForWriting(O_RDWR | O_CREAT); }},
       {"openat2 /proc/PID/mem O_RDWR, pwrite", OpenMemoryThroughOpenat2, kCallUnknown},
-      {"open an existing file O_WRONLY|O_CREAT", [] { return OpenExistingFile(O_WRONLY | O_CREAT); }},
-      {"open an existing file O_RDONLY|O_TRUNC", [] { return OpenExistingFile(O_RDONLY | O_TRUNC); }},
+      {"open an existing file O_WRONLY|O_CREAT",
+       [] { return OpenExistingFile(O_WRONLY | O_CREAT); }},
+      {"open an existing file O_RDONLY|O_TRUNC",
+       [] { return OpenExistingFile(O_RDONLY | O_TRUNC); }},
       {"truncate an existing file", [] { return Outcome(truncate(ExistingFile().c_str(), 0)); }},
       {"io_uring_setup", SetUpIoUring},
   };
@@ -171,7 +176,8 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
     EXPECT_EQ(InFreshProcess(std::nullopt, c.make), kCallWorked) << c.call << " without the filter";
     for (const NewFiles newFiles : {NewFiles::kRefused, NewFiles::kAllowed}) {
       EXPECT_EQ(InFreshProcess(newFiles, c.make), c.refusal)
-          << c.call << " under the filter, new files " << (newFiles == NewFiles::kAllowed ? "allowed" : "refused");
+          << c.call << " under the filter, new files "
+          << (newFiles == NewFiles::kAllowed ? "allowed" : "refused");
     }
   }
   std::filesystem::remove(ExistingFile());

@@ -25,8 +25,8 @@ int32_t TakeInt(const uint8_t*& data, size_t& size) {
 
 CharacterStats StatsFrom(const uint8_t* data, size_t size) {
   CharacterStats stats;
-  int32_t* const fields[] = {&stats.level, &stats.hp,          &stats.hpMax,
-                             &stats.mp,    &stats.mpMax,       &stats.exp,
+  int32_t* const fields[] = {&stats.level,       &stats.hp,       &stats.hpMax,
+                             &stats.mp,          &stats.mpMax,    &stats.exp,
                              &stats.skillPoints, &stats.strength, &stats.intelligence};
   for (int32_t* field : fields) *field = TakeInt(data, size);
   stats.level &= 0xFF;

@@ -23,16 +23,15 @@ class RenamingChild {
       close(commands_[1]);
       char command = 0;
       prctl(PR_SET_NAME, "first-name");
-      while (read(commands_[0], &command, 1) == 1 && command == 'r') prctl(PR_SET_NAME, "second-name");
+      while (read(commands_[0], &command, 1) == 1 && command == 'r')
+        prctl(PR_SET_NAME, "second-name");
       _exit(0);
     }
     close(commands_[0]);
   }
   ~RenamingChild() { End(); }
   pid_t Pid() const { return pid_; }
-  void Rename() {
-    ASSERT_EQ(write(commands_[1], "r", 1), 1);
-  }
+  void Rename() { ASSERT_EQ(write(commands_[1], "r", 1), 1); }
   void End() {
     if (pid_ <= 0) return;
     close(commands_[1]);

@@ -40,8 +40,8 @@ TEST(LinuxProcessMemory, GatheredReadsFillEveryPieceOrReportTheFirstMissingOne) 
   static const std::array<char, 8> kFirst = {'q', 'v', 'o', '-', 'l', 'c', 'd', '!'};
   static const uint32_t kSecond = 0x01020304;
   const long pageSize = sysconf(_SC_PAGESIZE);
-  void* hole = mmap(nullptr, static_cast<size_t>(pageSize), PROT_NONE,
-                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* hole =
+      mmap(nullptr, static_cast<size_t>(pageSize), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(hole, MAP_FAILED);
   const FrozenChild child;
   LinuxProcessMemory memory;
@@ -56,8 +56,8 @@ TEST(LinuxProcessMemory, GatheredReadsFillEveryPieceOrReportTheFirstMissingOne) 
   EXPECT_EQ(second, kSecond);
 
   char byte = 0;
-  const std::array<MemoryPiece, 2> oneMissing{{{AddressOf(kFirst.data()), first.data(), 1},
-                                               {AddressOf(hole), &byte, 1}}};
+  const std::array<MemoryPiece, 2> oneMissing{
+      {{AddressOf(kFirst.data()), first.data(), 1}, {AddressOf(hole), &byte, 1}}};
   EXPECT_EQ(memory.ReadAll(oneMissing), MemoryError::kUnreadable);
 
   memory.Close();

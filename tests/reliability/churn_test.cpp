@@ -83,18 +83,22 @@ class ClientModel {
 TEST(Churn, AThousandClientsComeAndGoWhileTheAppletFollowsTheIndexRules) {
   const std::string framePath = "/tmp/qvo-churn-" + std::to_string(getpid()) + ".pgm";
   ChildProcess applet({QVO_APPLET_PATH, "--lcd", "file:" + framePath, "--interval-ms", "10"});
-  ASSERT_TRUE(WaitForFrame(framePath, [](const LcdFrame&) { return true; }, 5s).matched);
+  ASSERT_TRUE(WaitForFrame(
+                  framePath, [](const LcdFrame&) { return true; }, 5s)
+                  .matched);
   const int descriptorsAtStart = OpenDescriptors(applet.Pid());
   std::mt19937 random(20261216);
   std::map<pid_t, std::unique_ptr<ChildProcess>> clients;
   ClientModel model;
   int started = 0;
   for (int step = 0; started < kClientsToStart || model.AnyRunning(); ++step) {
-    const bool start = started < kClientsToStart &&
-                       (!model.AnyRunning() || (model.Running() < kMostAtOnce && random() % 2 == 0));
+    const bool start =
+        started < kClientsToStart &&
+        (!model.AnyRunning() || (model.Running() < kMostAtOnce && random() % 2 == 0));
     if (start) {
       const std::string name = "Churn" + std::to_string(started++);
-      auto client = std::make_unique<ChildProcess>(std::vector<std::string>{QVO_FAKE_CLIENT_PATH, "--name", name});
+      auto client = std::make_unique<ChildProcess>(
+          std::vector<std::string>{QVO_FAKE_CLIENT_PATH, "--name", name});
       ASSERT_EQ(client->ReadLine(5s), "ready");
       model.Started(client->Pid(), name);
       clients[client->Pid()] = std::move(client);
@@ -106,10 +110,11 @@ TEST(Churn, AThousandClientsComeAndGoWhileTheAppletFollowsTheIndexRules) {
       model.Ended(victim);
     }
     const LcdFrame expected = model.Expected();
-    const FrameWait wait =
-        WaitForFrame(framePath, [&](const LcdFrame& frame) { return SameButClock(frame, expected); }, 3s);
-    ASSERT_TRUE(wait.matched) << "step " << step << ", expected:\n" << FrameArt(expected)
-                              << "shown:\n" << (wait.last ? FrameArt(*wait.last) : "(none)");
+    const FrameWait wait = WaitForFrame(
+        framePath, [&](const LcdFrame& frame) { return SameButClock(frame, expected); }, 3s);
+    ASSERT_TRUE(wait.matched) << "step " << step << ", expected:\n"
+                              << FrameArt(expected) << "shown:\n"
+                              << (wait.last ? FrameArt(*wait.last) : "(none)");
     if (step % 100 == 0) {
       ASSERT_LE(OpenDescriptors(applet.Pid()), descriptorsAtStart) << "step " << step;
     }

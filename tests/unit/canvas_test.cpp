@@ -111,7 +111,8 @@ TEST_F(CanvasTest, BlackBoxThenWhiteInsetLeavesThe402PixelFrame) {
   const Art expected = ArtWith(kB, {{1, 1, 158, 41}}, kW);
   EXPECT_TRUE(CanvasMatchesArt(canvases, canvas, expected));
   int black = 0;
-  for (const std::string& row : Picture()) black += static_cast<int>(std::count(row.begin(), row.end(), kB));
+  for (const std::string& row : Picture())
+    black += static_cast<int>(std::count(row.begin(), row.end(), kB));
   EXPECT_EQ(black, 402);
 }
 
@@ -225,7 +226,8 @@ TEST_F(CanvasTest, FilledBoxCoversItsPixelsAndIsClippedAtEveryEdge) {
       {"above the canvas", 0, -5, 5, 5, {}},
   };
   for (const BoxCase& c : cases) {
-    for (const std::optional<Colour> colour : {std::optional<Colour>(kBlack), std::optional<Colour>()}) {
+    for (const std::optional<Colour> colour :
+         {std::optional<Colour>(kBlack), std::optional<Colour>()}) {
       SCOPED_TRACE(std::string(c.name) + (colour ? ", black given" : ", default colour"));
       BeginOnWhite(kTransparentText);
       graphics.FillBox(c.x, c.y, c.width, c.height, colour);
@@ -274,10 +276,12 @@ TEST_F(CanvasTest, InvertModeInvertsUnderBoxesAndLinesWhateverTheColour) {
   graphics.DrawLine(75, 30, 0, 5);
   graphics.EndDrawing();
   Art expected = ArtWith(kW, {{0, 0, 79, 42}}, kB);
-  for (const ArtBox& box : {ArtBox{70, 10, 79, 12}, ArtBox{70, 20, 79, 20}, ArtBox{75, 30, 75, 34}}) {
+  for (const ArtBox& box :
+       {ArtBox{70, 10, 79, 12}, ArtBox{70, 20, 79, 20}, ArtBox{75, 30, 75, 34}}) {
     PaintArt(expected, box, kW);
   }
-  for (const ArtBox& box : {ArtBox{80, 10, 89, 12}, ArtBox{80, 20, 89, 20}}) PaintArt(expected, box, kB);
+  for (const ArtBox& box : {ArtBox{80, 10, 89, 12}, ArtBox{80, 20, 89, 20}})
+    PaintArt(expected, box, kB);
   EXPECT_TRUE(CanvasMatchesArt(canvases, canvas, expected));
 }
 
@@ -321,7 +325,8 @@ TEST_F(CanvasTest, LinesIncludeTheStartExcludeTheEndAndAreClipped) {
       {"highest row back up across the canvas", 5, INT_MAX, 0, INT_MIN, {{5, 0, 5, 42}}},
   };
   for (const LineCase& c : cases) {
-    for (const std::optional<Colour> colour : {std::optional<Colour>(kBlack), std::optional<Colour>()}) {
+    for (const std::optional<Colour> colour :
+         {std::optional<Colour>(kBlack), std::optional<Colour>()}) {
       SCOPED_TRACE(std::string(c.name) + (colour ? ", black given" : ", default colour"));
       BeginOnWhite(kTransparentText);
       graphics.DrawLine(c.x, c.y, c.dx, c.dy, colour);
@@ -361,8 +366,10 @@ TEST_F(CanvasTest, DiagonalLinesCoverTheirStepsAndHugeOnesAreClippedQuickly) {
     BeginOnWhite(0);
     graphics.DrawLine(c.x, c.y, c.dx, c.dy, kBlack);
     Art expected = BlankArt(kW);
-    for (const auto& [px, py] : c.black) expected[static_cast<size_t>(py)][static_cast<size_t>(px)] = kB;
-    EXPECT_TRUE(CanvasMatchesArt(canvases, canvas, expected)) << c.x << "," << c.y << " by " << c.dx << "," << c.dy;
+    for (const auto& [px, py] : c.black)
+      expected[static_cast<size_t>(py)][static_cast<size_t>(px)] = kB;
+    EXPECT_TRUE(CanvasMatchesArt(canvases, canvas, expected))
+        << c.x << "," << c.y << " by " << c.dx << "," << c.dy;
   }
   // Against lines across the canvas, timed in the same run: clipped, a huge line costs about
   // as much; unclipped, its 2^31 steps would cost millions of times more.
@@ -379,10 +386,13 @@ TEST_F(CanvasTest, DiagonalLinesCoverTheirStepsAndHugeOnesAreClippedQuickly) {
   const auto limit = 1000 * acrossTheCanvas;
   auto huge = FastestOf(1, drawHugeLines);
   // A busy machine can stop the test in any one try: a few more before calling it slow.
-  for (int retry = 0; retry < 4 && huge >= limit; ++retry) huge = std::min(huge, FastestOf(1, drawHugeLines));
-  EXPECT_LT(huge, limit) << huge.count() << " ns against " << acrossTheCanvas.count() << " ns across the canvas";
+  for (int retry = 0; retry < 4 && huge >= limit; ++retry)
+    huge = std::min(huge, FastestOf(1, drawHugeLines));
+  EXPECT_LT(huge, limit) << huge.count() << " ns against " << acrossTheCanvas.count()
+                         << " ns across the canvas";
   // Integer steps of a slope just under 1: (k, k - 1) after the start.
-  for (const auto& [px, py] : std::vector<std::pair<int, int>>{{0, 0}, {42, 41}, {159, 42}, {158, 42}}) {
+  for (const auto& [px, py] :
+       std::vector<std::pair<int, int>>{{0, 0}, {42, 41}, {159, 42}, {158, 42}}) {
     EXPECT_EQ(canvases.Find(canvas)->At(px, py), 0) << px << "," << py;
   }
   EXPECT_EQ(canvases.Find(canvas)->At(42, 42), 255);
@@ -401,11 +411,11 @@ TEST_F(CanvasTest, FloodFillWithABorderFillsEverythingInsideIt) {
 
 TEST_F(CanvasTest, FloodFillWithoutBorderCoversOnlyTheSeedColour) {
   BeginOnWhite(kTransparentText);
-  graphics.DrawLine(40, 0, 0, 43, kBlack);          // splits the canvas
-  graphics.FillBox(5, 5, 3, 3, kBlack);             // an island of another colour
-  graphics.FloodFill(0, 0, kNoColour, 0x404040);    // grey: a third colour
-  graphics.FloodFill(40, 0, kBlack, kBlack);        // seed on the border: nothing
-  graphics.FloodFill(-1, 0, kNoColour, kBlack);     // seed outside the canvas: nothing
+  graphics.DrawLine(40, 0, 0, 43, kBlack);        // splits the canvas
+  graphics.FillBox(5, 5, 3, 3, kBlack);           // an island of another colour
+  graphics.FloodFill(0, 0, kNoColour, 0x404040);  // grey: a third colour
+  graphics.FloodFill(40, 0, kBlack, kBlack);      // seed on the border: nothing
+  graphics.FloodFill(-1, 0, kNoColour, kBlack);   // seed outside the canvas: nothing
   graphics.FloodFill(0, 43, kNoColour, kBlack);
   graphics.EndDrawing();
   const Art picture = Picture();
@@ -493,8 +503,8 @@ TEST_F(CanvasTest, DrawTextReturnsXPlusTextWidthAndEmptyTextDrawsNothing) {
     const char* text;
   };
   const Case cases[] = {
-      {pageFont, 5, ""},         {pageFont, -7, ""},        {kDefaultFont, 5, ""},
-      {pageFont, 5, "H"},        {pageFont, 1, "Skill.: 12"}, {pageFont, -30, "Aldaricus"},
+      {pageFont, 5, ""},           {pageFont, -7, ""},           {kDefaultFont, 5, ""},
+      {pageFont, 5, "H"},          {pageFont, 1, "Skill.: 12"},  {pageFont, -30, "Aldaricus"},
       {pageFont, 150, "14:05:09"}, {kDefaultFont, 40, "Lvl:45"}, {pageFont, 0, "F\xFCr"},
   };
   for (const Case& c : cases) {
@@ -559,8 +569,8 @@ TEST_F(CanvasTest, TextAtExtremeCoordinatesDrawsNothingAndDoesNotOverflow) {
   ASSERT_TRUE(graphics.BeginDrawing(canvas));
   graphics.SetDrawingFont(pageFont);
   const int width = graphics.TextWidth(text);
-  const int positions[][2] = {{INT_MIN, 5}, {INT_MAX - width, 5}, {5, INT_MAX}, {5, INT_MIN},
-                              {INT_MIN, INT_MIN}, {INT_MAX - width, INT_MAX}};
+  const int positions[][2] = {{INT_MIN, 5}, {INT_MAX - width, 5}, {5, INT_MAX},
+                              {5, INT_MIN}, {INT_MIN, INT_MIN},   {INT_MAX - width, INT_MAX}};
   for (const int mode : {0, kTransparentText}) {
     graphics.SetDrawingMode(mode);
     for (const auto& position : positions) {
@@ -580,8 +590,13 @@ TEST_F(CanvasTest, CallsOutsideADrawingChangeNothingAndTextCallsReturnZero) {
   canvases.FreeCanvas(freed);
   const std::vector<std::pair<const char*, std::function<void()>>> idleStates = {
       {"never began", [] {}},
-      {"after EndDrawing", [&] { graphics.BeginDrawing(canvas); graphics.EndDrawing(); }},
-      {"after a failed BeginDrawing", [&] {
+      {"after EndDrawing",
+       [&] {
+         graphics.BeginDrawing(canvas);
+         graphics.EndDrawing();
+       }},
+      {"after a failed BeginDrawing",
+       [&] {
          graphics.BeginDrawing(canvas);
          EXPECT_FALSE(graphics.BeginDrawing(freed));
        }},

@@ -25,6 +25,8 @@ constexpr Event kScan = Event::kScan;
 constexpr Event kButtons = Event::kButtons;
 
 TEST(ClientIndex, FollowsTheScanAndTheSoftButtons) {
+  // Rows grouped by rule, several to a line.
+  // clang-format off
   const IndexCase cases[] = {
       // a scan: more shows the last one found; same keeps it; fewer moves one down, not clamped
       {kScan, 0, 1, 2, 0, 2, 2},   {kScan, 2, 1, 5, 0, 5, 5},
@@ -42,6 +44,7 @@ TEST(ClientIndex, FollowsTheScanAndTheSoftButtons) {
       {kButtons, 3, 2, 3, 8, 3, 2}, {kButtons, 3, 2, 3, 0x0F, 3, 2},
       {kButtons, 3, 2, 3, 0x11, 3, 2},
   };
+  // clang-format on
   for (const IndexCase& c : cases) {
     ClientTable clients;
     clients.lastClientCount = c.last;
@@ -69,8 +72,13 @@ TEST(ClientIndex, TheShownPidIsTheCurrentSlotsWhenThereIsOne) {
   const struct {
     int32_t current;
     std::optional<int32_t> pid;
-  } cases[] = {{1, 11}, {2, 22}, {kMaxClients, 99}, {3, std::nullopt},
-               {0, std::nullopt}, {-1, std::nullopt}, {kMaxClients + 1, std::nullopt}};
+  } cases[] = {{1, 11},
+               {2, 22},
+               {kMaxClients, 99},
+               {3, std::nullopt},
+               {0, std::nullopt},
+               {-1, std::nullopt},
+               {kMaxClients + 1, std::nullopt}};
   for (const auto& c : cases) {
     clients.currentClient = c.current;
     EXPECT_EQ(ShownClientPid(clients), c.pid) << "current " << c.current;
@@ -88,12 +96,21 @@ TEST(ClientIndex, OnlyThePidsInTheSlotsUpToTheCountAreClientsOfTheLastScan) {
     int32_t count;
     int32_t pid;
     bool client;
-  } cases[] = {{3, 33, true},  {2, 33, false}, {2, 22, true},   {1, 22, false},
-               {1, 11, true},  {0, 11, false}, {3, 0, false},   {kMaxClients, 99, true},
-               {kMaxClients - 1, 99, false},   {-1, 11, false}, {kMaxClients + 5, 99, true}};
+  } cases[] = {{3, 33, true},
+               {2, 33, false},
+               {2, 22, true},
+               {1, 22, false},
+               {1, 11, true},
+               {0, 11, false},
+               {3, 0, false},
+               {kMaxClients, 99, true},
+               {kMaxClients - 1, 99, false},
+               {-1, 11, false},
+               {kMaxClients + 5, 99, true}};
   for (const auto& c : cases) {
     clients.clientCount = c.count;
-    EXPECT_EQ(IsClientOfLastScan(clients, c.pid), c.client) << "count " << c.count << ", pid " << c.pid;
+    EXPECT_EQ(IsClientOfLastScan(clients, c.pid), c.client)
+        << "count " << c.count << ", pid " << c.pid;
   }
 }
 

@@ -361,10 +361,8 @@ TEST_F(ReadCharacterTest, AnUnreadableNameByteRepeatsTheByteBeforeIt) {
     std::string name;
   };
   const Case cases[] = {
-      {"after a letter", "ab?c", {2}, "abbc"},
-      {"two after a letter", "ab??c", {2, 3}, "abbbc"},
-      {"the first byte", "?x", {0}, "x"},
-      {"after a zero", std::string("a\0?c", 4), {2}, "ac"},
+      {"after a letter", "ab?c", {2}, "abbc"}, {"two after a letter", "ab??c", {2, 3}, "abbbc"},
+      {"the first byte", "?x", {0}, "x"},      {"after a zero", std::string("a\0?c", 4), {2}, "ac"},
       {"the whole name", "", {}, ""},
   };
   for (const Case& c : cases) {
@@ -424,9 +422,9 @@ TEST_F(ReadCharacterTest, AProcessThatCannotBeOpenedChangesNothingAndSaysWhy) {
 }
 
 std::vector<FakeProcessMemory::ReadCall> FieldReads() {
-  return {{kObject + kExp, 4},         {kObject + kLevel, 1},       {kObject + kHp, 2},
-          {kObject + kHpMax, 2},       {kObject + kMp, 2},          {kObject + kMpMax, 2},
-          {kObject + kSkillPoints, 2}, {kObject + kStrength, 2},    {kObject + kIntelligence, 2}};
+  return {{kObject + kExp, 4},         {kObject + kLevel, 1},    {kObject + kHp, 2},
+          {kObject + kHpMax, 2},       {kObject + kMp, 2},       {kObject + kMpMax, 2},
+          {kObject + kSkillPoints, 2}, {kObject + kStrength, 2}, {kObject + kIntelligence, 2}};
 }
 
 // Two gathered reads when everything can be read; otherwise the single reads in their order:

@@ -136,8 +136,9 @@ TEST(CommandLine, TheIntervalBetweenPassesIs100MsUnlessGiven) {
     std::vector<std::string> arguments;
     int interval;
   };
-  for (const Case& c : {Case{{}, 100}, Case{{"--interval-ms", "0"}, 0},
-                        Case{{"--interval-ms=250"}, 250}, Case{{"--interval-ms", "10000"}, 10000}}) {
+  for (const Case& c :
+       {Case{{}, 100}, Case{{"--interval-ms", "0"}, 0}, Case{{"--interval-ms=250"}, 250},
+        Case{{"--interval-ms", "10000"}, 10000}}) {
     const ParseResult result = Parse(c.arguments);
     ASSERT_TRUE(result.options) << result.error;
     EXPECT_EQ(result.options->passIntervalMs, c.interval);
@@ -152,9 +153,9 @@ TEST(CommandLine, EachLcdChoiceIsServedOrRefusedByTheTableOfTheSystem) {
     std::string name;
     bool servedOnLinux;
   } cases[] = {
-      {LcdChoice::kAuto, "auto", true},           {LcdChoice::kG15Daemon, "g15daemon", true},
-      {LcdChoice::kTerminal, "terminal", true},   {LcdChoice::kFile, "file:PATH", true},
-      {LcdChoice::kNone, "none", true},           {LcdChoice::kVendorDll, "logitech", false},
+      {LcdChoice::kAuto, "auto", true},         {LcdChoice::kG15Daemon, "g15daemon", true},
+      {LcdChoice::kTerminal, "terminal", true}, {LcdChoice::kFile, "file:PATH", true},
+      {LcdChoice::kNone, "none", true},         {LcdChoice::kVendorDll, "logitech", false},
       {LcdChoice::kWindow, "window", false},
   };
   const LcdChoiceTable table = SystemLcdChoices();
@@ -173,7 +174,8 @@ TEST(CommandLine, EachLcdChoiceIsServedOrRefusedByTheTableOfTheSystem) {
     if (refusal) {
       EXPECT_EQ(*refusal, "--lcd " + c.name + " is not available on this operating system");
     }
-    EXPECT_EQ(usage.find("  --lcd " + c.name + " ") != std::string::npos, c.servedOnLinux) << c.name;
+    EXPECT_EQ(usage.find("  --lcd " + c.name + " ") != std::string::npos, c.servedOnLinux)
+        << c.name;
   }
 }
 
@@ -193,7 +195,8 @@ TEST(CommandLine, TheTableGivenIsWhatIsParsedListedAndRefused) {
   EXPECT_EQ(dump.options->framePath, "/x");
   EXPECT_FALSE(ParseCommandLine({"--lcd", "file:/x"}, rows).options);
   EXPECT_FALSE(ParseCommandLine({"--lcd", "dump:"}, rows).options);
-  EXPECT_EQ(ParseCommandLine({"--lcd"}, rows).error, "--lcd needs a backend: auto, dump:PATH or glass");
+  EXPECT_EQ(ParseCommandLine({"--lcd"}, rows).error,
+            "--lcd needs a backend: auto, dump:PATH or glass");
 
   const ParseResult glass = ParseCommandLine({"--lcd=glass"}, rows);
   ASSERT_TRUE(glass.options) << glass.error;
@@ -204,7 +207,8 @@ TEST(CommandLine, TheTableGivenIsWhatIsParsedListedAndRefused) {
   EXPECT_NE(usage.find("\n  --lcd auto         first line\n"
                        "                     second line\n"
                        "  --lcd dump:PATH    writes PATH\n  --web"),
-            std::string::npos) << usage;
+            std::string::npos)
+      << usage;
   EXPECT_EQ(usage.find("glass"), std::string::npos) << usage;
 }
 
@@ -219,7 +223,9 @@ TEST(CommandLine, TheCommandToStartIsEverythingAfterTheSeparator) {
       {{}, {}, LcdChoice::kAuto},
       {{"--", "wine", "qvo_client.exe"}, {"wine", "qvo_client.exe"}, LcdChoice::kAuto},
       {{"--lcd", "g15daemon", "--", "game"}, {"game"}, LcdChoice::kG15Daemon},
-      {{"--", "game", "--lcd", "none", "--", "-x"}, {"game", "--lcd", "none", "--", "-x"}, LcdChoice::kAuto},
+      {{"--", "game", "--lcd", "none", "--", "-x"},
+       {"game", "--lcd", "none", "--", "-x"},
+       LcdChoice::kAuto},
       {{"--", "--help"}, {"--help"}, LcdChoice::kAuto},
       {{"--", ""}, {""}, LcdChoice::kAuto},
   };

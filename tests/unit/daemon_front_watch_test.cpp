@@ -35,20 +35,25 @@ std::string CommandsSent(const std::vector<Pass>& passes) {
 TEST(DaemonFrontWatch, TakesTheFrontBackOnlyWhileTheDaemonMayStillBeLoading) {
   const FrontCase cases[] = {
       {"in front and not chosen: keeps asking, never takes",
-       {{0, {}}, {100, '1'}, {200, '\0'}, {400, {}}, {500, '1'}}, "vuvu"},
+       {{0, {}}, {100, '1'}, {200, '\0'}, {400, {}}, {500, '1'}},
+       "vuvu"},
       {"a screen registered after it took the front: taken back once",
-       {{0, {}}, {100, '1'}, {300, '\0'}, {400, '0'}}, "vuvp"},
+       {{0, {}}, {100, '1'}, {300, '\0'}, {400, '0'}},
+       "vuvp"},
       {"not in front at the first question: taken at once", {{0, {}}, {100, '0'}}, "vp"},
       {"lost a second time: the front is taken only once a connection",
-       {{0, {}}, {300, '0'}, {400, {}}, {700, '0'}, {800, {}}}, "vpvv"},
+       {{0, {}}, {300, '0'}, {400, {}}, {700, '0'}, {800, {}}},
+       "vpvv"},
       {"the player chose this screen with L1: no more questions",
-       {{0, {}}, {100, '1'}, {200, '\1'}, {400, {}}, {5000, {}}}, "vu"},
-      {"the player's choice told as a digit",
-       {{0, {}}, {100, '1'}, {200, '1'}, {400, {}}}, "vu"},
+       {{0, {}}, {100, '1'}, {200, '\1'}, {400, {}}, {5000, {}}},
+       "vu"},
+      {"the player's choice told as a digit", {{0, {}}, {100, '1'}, {200, '1'}, {400, {}}}, "vu"},
       {"an answer that never comes is asked again after a second",
-       {{0, {}}, {500, {}}, {999, {}}, {1000, {}}}, "vv"},
+       {{0, {}}, {500, {}}, {999, {}}, {1000, {}}},
+       "vv"},
       {"after the settling time: nothing, whatever comes late",
-       {{0, {}}, {5001, '0'}, {6000, {}}}, "v"},
+       {{0, {}}, {5001, '0'}, {6000, {}}},
+       "v"},
   };
   for (const FrontCase& test : cases) {
     EXPECT_EQ(CommandsSent(test.passes), test.sent) << test.name;

@@ -48,7 +48,8 @@ class OddFramePaths : public ::testing::Test {
 
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -125,7 +126,8 @@ TEST_F(OddFramePaths, AFailingWriteIsToldOnceAndItsRecoveryOnce) {
 TEST_F(OddFramePaths, TwoAppletsWritingOneFrameFileDoNotSpoilEachOthersWrites) {
   auto writeFrames = [&](uint8_t first, int& failures) {
     FileBackend backend(target.string());
-    for (int i = 0; i < 400; ++i) failures += backend.ShowFrame(Frame(static_cast<uint8_t>(first + i % 2 * 2)), 0) != 0;
+    for (int i = 0; i < 400; ++i)
+      failures += backend.ShowFrame(Frame(static_cast<uint8_t>(first + i % 2 * 2)), 0) != 0;
   };
   int failuresA = 0, failuresB = 0;
   std::thread a(writeFrames, 0, std::ref(failuresA));
@@ -190,8 +192,17 @@ TEST_F(OddFramePaths, OnlyTheFileItMadeIsRemovedByItsName) {
   const Case cases[] = {
       {"still ours", [] {}, true},
       {"another file renamed over it",
-       [&] { std::ofstream(folder / "theirs") << "theirs"; fs::rename(folder / "theirs", made); }, false},
-      {"a link in its place", [&] { fs::remove(made); fs::create_symlink(victim, made); }, false},
+       [&] {
+         std::ofstream(folder / "theirs") << "theirs";
+         fs::rename(folder / "theirs", made);
+       },
+       false},
+      {"a link in its place",
+       [&] {
+         fs::remove(made);
+         fs::create_symlink(victim, made);
+       },
+       false},
       {"gone", [&] { fs::remove(made); }, false},
   };
   for (const Case& c : cases) {

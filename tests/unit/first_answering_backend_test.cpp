@@ -25,8 +25,8 @@ struct TwoManagers {
     std::vector<std::unique_ptr<LcdBackend>> candidates;
     candidates.push_back(std::move(one));
     candidates.push_back(std::move(two));
-    backend = std::make_unique<FirstAnsweringBackend>(std::move(candidates), [this] { return now; },
-                                                      retryGapMs);
+    backend = std::make_unique<FirstAnsweringBackend>(
+        std::move(candidates), [this] { return now; }, retryGapMs);
   }
   void Forget() {
     first->calls.clear();
@@ -51,12 +51,36 @@ TEST(FirstAnsweringBackend, TheFirstManagerThatStartsAndOpensTheScreenServesIt) 
   const FallbackCase cases[] = {
       {"the first answers", 0, 0, 0, 0, 0, 0, 0, {"start", "open", "show"}, {}},
       {"the first is not there", 1722, 0, 0, 0, 0, 0, 0, {"start"}, {"start", "open", "show"}},
-      {"the first cannot open the screen", 0, 1062, 0, 0, 0, 0, 0,
-       {"start", "open", "stop"}, {"start", "open", "show"}},
-      {"neither can open it", 0, 1062, 0, 29, 0, 29, 1062,
-       {"start", "open", "stop"}, {"start", "open", "stop"}},
-      {"the first cannot open and the second is not there", 0, 1062, 1722, 0, 0, 1062, 1062,
-       {"start", "open", "stop"}, {"start"}},
+      {"the first cannot open the screen",
+       0,
+       1062,
+       0,
+       0,
+       0,
+       0,
+       0,
+       {"start", "open", "stop"},
+       {"start", "open", "show"}},
+      {"neither can open it",
+       0,
+       1062,
+       0,
+       29,
+       0,
+       29,
+       1062,
+       {"start", "open", "stop"},
+       {"start", "open", "stop"}},
+      {"the first cannot open and the second is not there",
+       0,
+       1062,
+       1722,
+       0,
+       0,
+       1062,
+       1062,
+       {"start", "open", "stop"},
+       {"start"}},
       {"none is there", 1722, 0, 1722, 0, 1722, 1722, 1062, {"start"}, {"start"}},
   };
   for (const FallbackCase& c : cases) {

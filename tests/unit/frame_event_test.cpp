@@ -6,18 +6,23 @@ namespace qvo {
 namespace {
 
 TEST(Base64, EncodesTheStandardVectors) {
-  const std::pair<std::string, const char*> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+  const std::pair<std::string, const char*> cases[] = {{"", ""},
+                                                       {"f", "Zg=="},
+                                                       {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},
+                                                       {"foob", "Zm9vYg=="},
+                                                       {"fooba", "Zm9vYmE="},
+                                                       {"foobar", "Zm9vYmFy"},
+                                                       {std::string("\xff\xfe\x00", 3), "//4A"}};
   for (const auto& [bytes, text] : cases) EXPECT_EQ(Base64(bytes), text) << text;
 }
 
 TEST(PackFrame, OneBitAPixelRowMajorMostSignificantFirst) {
   LcdPixels pixels{};
-  pixels[0] = 255;                  // first pixel: top bit of byte 0
-  pixels[9] = 128;                  // lit from 128 on
-  pixels[10] = 127;                 // not lit
-  pixels[kLcdWidth] = 200;          // second row starts at byte 20
+  pixels[0] = 255;                   // first pixel: top bit of byte 0
+  pixels[9] = 128;                   // lit from 128 on
+  pixels[10] = 127;                  // not lit
+  pixels[kLcdWidth] = 200;           // second row starts at byte 20
   pixels[kLcdPixelCount - 1] = 255;  // last pixel: low bit of the last byte
   const std::string packed = PackFrame(pixels);
   ASSERT_EQ(packed.size(), 860u);

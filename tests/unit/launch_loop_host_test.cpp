@@ -133,7 +133,8 @@ TEST(LaunchLoopHost, PacingAndReportsGoToTheAppletsOwnHost) {
   host.ReportAccessDenied(12);
   EXPECT_EQ(base.slept, 100);
   EXPECT_EQ(base.denied, std::vector<int32_t>{12});
-  EXPECT_FALSE(host.StopRequested()) << "the applet's own stop flag does not end a launched game's loop";
+  EXPECT_FALSE(host.StopRequested())
+      << "the applet's own stop flag does not end a launched game's loop";
 }
 
 }  // namespace

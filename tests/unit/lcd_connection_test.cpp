@@ -40,9 +40,7 @@ class LcdConnectionTest : public ::testing::Test {
     sdk.Forget();
   }
   // The LCD byte at (mark, 0) of the frame sent last: 0 when the page with that mark was sent.
-  int SentMark(int mark) const {
-    return sdk.LastBitmap()->pixels[static_cast<size_t>(mark)];
-  }
+  int SentMark(int mark) const { return sdk.LastBitmap()->pixels[static_cast<size_t>(mark)]; }
 
   RecordingSdk sdk;
   LcdConnection lcd{sdk, "Quorvane G15 Applet V0.27 by Tovrik"};

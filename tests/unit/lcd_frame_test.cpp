@@ -86,10 +86,9 @@ TEST_F(LcdBitmapTest, EachByteIs255MinusTheMeanOfTheColourRoundedDown) {
     uint8_t byte;
   };
   const Case cases[] = {
-      {{0, 0, 0}, 255},     {{255, 255, 255}, 0}, {{127, 127, 127}, 128},
-      {{128, 128, 128}, 127}, {{255, 0, 0}, 170},  {{0, 255, 0}, 170},
-      {{0, 0, 255}, 170},   {{255, 255, 0}, 85},  {{1, 1, 0}, 255},
-      {{2, 1, 0}, 254},
+      {{0, 0, 0}, 255},   {{255, 255, 255}, 0}, {{127, 127, 127}, 128}, {{128, 128, 128}, 127},
+      {{255, 0, 0}, 170}, {{0, 255, 0}, 170},   {{0, 0, 255}, 170},     {{255, 255, 0}, 85},
+      {{1, 1, 0}, 255},   {{2, 1, 0}, 254},
   };
   PageCanvas* raw = canvases.Find(canvas);
   ASSERT_NE(raw, nullptr);
@@ -181,7 +180,8 @@ TEST_F(LcdBitmapTest, DrawnPageBecomes255WhereBlackAnd0WhereWhite) {
     for (int x = 0; x < 160; ++x) {
       const char pixel = art[static_cast<size_t>(y)][static_cast<size_t>(x)];
       ASSERT_NE(pixel, test::kOtherArt);
-      ASSERT_EQ(bitmap.pixels[static_cast<size_t>(y) * 160 + x], pixel == test::kBlackArt ? 255 : 0);
+      ASSERT_EQ(bitmap.pixels[static_cast<size_t>(y) * 160 + x],
+                pixel == test::kBlackArt ? 255 : 0);
       lit += pixel == test::kBlackArt;
     }
   }

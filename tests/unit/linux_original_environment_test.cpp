@@ -13,10 +13,12 @@ namespace {
 
 // The fields after the name as the kernel writes them (3 to 52); env_start and env_end are
 // fields 50 and 51.
-std::string StatLine(const std::string& pidAndName, const std::string& envStart, const std::string& envEnd) {
-  std::string line = pidAndName + " S 1 812 812 0 -1 4194560 1143 0 0 0 3 1 0 0 20 0 1 0 5310 "
-                                  "8192000 480 18446744073709551615 94 95 140 0 0 0 0 4096 0 0 0 0 17 1 0 0 "
-                                  "0 0 0 96 97 98 140723500000000 140723500000900";
+std::string StatLine(const std::string& pidAndName, const std::string& envStart,
+                     const std::string& envEnd) {
+  std::string line = pidAndName +
+                     " S 1 812 812 0 -1 4194560 1143 0 0 0 3 1 0 0 20 0 1 0 5310 "
+                     "8192000 480 18446744073709551615 94 95 140 0 0 0 0 4096 0 0 0 0 17 1 0 0 "
+                     "0 0 0 96 97 98 140723500000000 140723500000900";
   return line + " " + envStart + " " + envEnd + " 0\n";
 }
 
@@ -33,10 +35,12 @@ TEST(EnvironmentBoundsOf, TakesFieldsFiftyAndFiftyOneCountedFromTheLastParenthes
        EnvironmentBounds{4096, 8192}},
       {"name that looks like fields", StatLine("812 () S 1 2 3 4 5 6 7 8 9 10)", "4096", "8192"),
        EnvironmentBounds{4096, 8192}},
-      {"zeros shown to a reader that may not see them", StatLine("812 (qvo-lcd)", "0", "0"), std::nullopt},
+      {"zeros shown to a reader that may not see them", StatLine("812 (qvo-lcd)", "0", "0"),
+       std::nullopt},
       {"end before start", StatLine("812 (qvo-lcd)", "8192", "4096"), std::nullopt},
       {"not a number", StatLine("812 (qvo-lcd)", "40x6", "8192"), std::nullopt},
-      {"a block larger than any exec allows", StatLine("812 (qvo-lcd)", "4096", "999999999999"), std::nullopt},
+      {"a block larger than any exec allows", StatLine("812 (qvo-lcd)", "4096", "999999999999"),
+       std::nullopt},
       {"cut short", "812 (qvo-lcd) S 1 812 812 0 -1", std::nullopt},
       {"no name", "812 qvo-lcd S 1", std::nullopt},
       {"empty", "", std::nullopt},

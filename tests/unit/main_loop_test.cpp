@@ -81,9 +81,9 @@ class ClientMemory final : public ProcessMemory {
   void Close() override { name_.clear(); }
 
   std::set<int32_t> denied;
-  std::set<int32_t> others;  // running processes that are no client (a PID taken again)
+  std::set<int32_t> others;              // running processes that are no client (a PID taken again)
   std::map<int32_t, std::string> names;  // else "C<pid>"
-  Pids opened;  // every PID the loop tried to read
+  Pids opened;                           // every PID the loop tried to read
 
  private:
   const PassListing& listing_;
@@ -266,7 +266,11 @@ TEST_F(MainLoopTest, WhenSeveralClientsEndInOnePassNoPidOutsideItsScanIsRead) {
     std::optional<int32_t> read;
   };
   const Case cases[] = {
-      {"two of three end, slot 2's PID taken by another process", {11, 22, 33}, {11}, 2, std::nullopt},
+      {"two of three end, slot 2's PID taken by another process",
+       {11, 22, 33},
+       {11},
+       2,
+       std::nullopt},
       {"three of four end", {11, 22, 33, 44}, {11}, 3, std::nullopt},
       {"three of five end", {11, 22, 33, 44, 55}, {11, 22}, 4, std::nullopt},
       {"the stale slot's PID is still a client, in slot 1", {11, 22, 33}, {22}, 2, 22},
@@ -391,12 +395,22 @@ TEST_F(MainLoopTest, APageIsDrawnAgainOnlyWhenWhatItShowsChanged) {
   const Step steps[] = {
       {"the first stats page", [] {}, {11, 22}, true},
       {"nothing changed", [] {}, {11, 22}, false},
-      {"the clock's second", [&] { clock.Set({14, 5, 10}); }, {11, 22}, true},
+      {"the clock's second",
+       [&] {
+         clock.Set({14, 5, 10});
+       },
+       {11, 22},
+       true},
       {"the character's name", [&] { memory.names[22] = "Renamed"; }, {11, 22}, true},
       {"the client shown", [&] { sdk.PressButtons(1); }, {11, 22}, false},
       {"after the button", [] {}, {11, 22}, true},
       {"the status page", [] {}, {}, true},
-      {"the status page, a second later", [&] { clock.Set({14, 5, 11}); }, {}, false},
+      {"the status page, a second later",
+       [&] {
+         clock.Set({14, 5, 11});
+       },
+       {},
+       false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -445,8 +459,7 @@ TEST_F(MainLoopTest, APassLimitEndsTheLoopAndEveryPassWaitsAHundredMilliseconds)
 
   EXPECT_EQ(processes.scans, 4);
   EXPECT_EQ(host.sleeps, (std::vector<int>{100, 100, 100, 100}));
-  EXPECT_EQ(drawer.DrawnModes(),
-            (Modes{kStatusPage, kStatsPage, kStatusPage, kStatsPage}));
+  EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatusPage, kStatsPage, kStatusPage, kStatsPage}));
   EXPECT_EQ(sdk.CallNames().back(), "buttons");
   EXPECT_EQ(sdk.Only("close").device, sdk.LastDevice());
   EXPECT_EQ(lcd.State().lcdDevice, 0);

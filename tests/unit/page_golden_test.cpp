@@ -35,6 +35,7 @@ using test::CanvasRegionMatchesArt;
 // The pictures depend on the page font's glyphs: a change of face means checking them again.
 
 // Status page.
+// clang-format off
 const Art kStatusPage = {
     "................................................................................................................................................................",
     "................................................................................................................................................................",
@@ -80,9 +81,11 @@ const Art kStatusPage = {
     "................................................................................................................................................................",
     "................................................................................................................................................................",
 };
+// clang-format on
 
 // Stats page, sample values: Aldaricus, HP 617/1000, MP 880/1000, exp 880683 at level 45
 // (12.35 %), skill points 12, strength 154, intelligence 87, client 1, 14:05:09.
+// clang-format off
 const Art kSamplePage = {
     "################################################################################################################################################################",
     "#..................#.......................................................................................................#...................................#",
@@ -128,10 +131,12 @@ const Art kSamplePage = {
     "#..............................................................................................................................................................#",
     "################################################################################################################################################################",
 };
+// clang-format on
 
 // The sample character with a full HP gauge (100/100), an over-full MP gauge (150/100), an
 // empty experience gauge (0 at level 45), skill points 0, strength 65535, intelligence 0,
 // client 12, 23:59:59.
+// clang-format off
 const Art kFullOverFullEmptyPage = {
     "################################################################################################################################################################",
     "#..................#.......................................................................................................#...................................#",
@@ -177,10 +182,12 @@ const Art kFullOverFullEmptyPage = {
     "#..............................................................................................................................................................#",
     "################################################################################################################################################################",
 };
+// clang-format on
 
 // Bar lengths on ties, rounded to even: HP 5/100 (2 px), MP 99/100 (50 px), exp 273540 at
 // level 20 (97 %, 48 px); name Zyx, skill points 65535, strength 7, intelligence 12345,
 // client 100, 09:05:03.
+// clang-format off
 const Art kTiesPage = {
     "################################################################################################################################################################",
     "#..........................................................................................................................#...................................#",
@@ -226,6 +233,7 @@ const Art kTiesPage = {
     "#..............................................................................................................................................................#",
     "################################################################################################################################################################",
 };
+// clang-format on
 
 CharacterStats SampleStats() {
   CharacterStats stats;
@@ -318,8 +326,8 @@ ArtBox PercentCell(GaugeRows gauge) { return {62, gauge.frameTop - 2, 88, gauge.
       const bool bar = interior && x <= 10 + length;
       const char expected = !interior || bar ? test::kBlackArt : test::kWhiteArt;
       if (page[static_cast<size_t>(y)][static_cast<size_t>(x)] != expected) {
-        return ::testing::AssertionFailure() << "bar of " << length << ": pixel (" << x << ", "
-                                             << y << ") is not " << expected << "\n"
+        return ::testing::AssertionFailure() << "bar of " << length << ": pixel (" << x << ", " << y
+                                             << ") is not " << expected << "\n"
                                              << test::NumberedArt(page, 0);
       }
     }
@@ -397,15 +405,13 @@ TEST_F(StatsPageTest, FrameRuleAndGridStayBlackWhateverTheValues) {
   wide.intelligence = 65535;
   wide.skillPoints = 65535;
   CharacterStats empty;
-  for (const auto& [name, stats] :
-       std::vector<std::pair<const char*, CharacterStats>>{{"sample", SampleStats()},
-                                                           {"wide and over-full", wide},
-                                                           {"all zero", empty}}) {
+  for (const auto& [name, stats] : std::vector<std::pair<const char*, CharacterStats>>{
+           {"sample", SampleStats()}, {"wide and over-full", wide}, {"all zero", empty}}) {
     SCOPED_TRACE(name);
     const Art page = Draw(stats, 100);
-    std::vector<ArtBox> lines = {{0, 0, 159, 0},  {0, 42, 159, 42},  {0, 0, 0, 42},
-                                 {159, 0, 159, 42}, {0, 9, 159, 9},  {123, 0, 123, 35},
-                                 {89, 9, 89, 35},  {89, 18, 159, 18}, {89, 27, 159, 27},
+    std::vector<ArtBox> lines = {{0, 0, 159, 0},    {0, 42, 159, 42},  {0, 0, 0, 42},
+                                 {159, 0, 159, 42}, {0, 9, 159, 9},    {123, 0, 123, 35},
+                                 {89, 9, 89, 35},   {89, 18, 159, 18}, {89, 27, 159, 27},
                                  {89, 36, 159, 36}};
     for (const ArtBox& line : lines) {
       for (int y = line.top; y <= line.bottom; ++y) {
@@ -426,8 +432,8 @@ TEST_F(StatsPageTest, BarLengthAndPercentTextOfHpAndMpGauges) {
     std::string text;
   };
   const Case cases[] = {
-      {100, 100, 50, "100.00"}, {0, 100, 0, "0.00"},   {1, 100, 0, "1.00"},
-      {5, 100, 2, "5.00"},      {97, 100, 48, "97.00"}, {99, 100, 50, "99.00"},
+      {100, 100, 50, "100.00"}, {0, 100, 0, "0.00"},       {1, 100, 0, "1.00"},
+      {5, 100, 2, "5.00"},      {97, 100, 48, "97.00"},    {99, 100, 50, "99.00"},
       {617, 1000, 31, "61.70"}, {0, 0, 0, kNoPercentText}, {500, 0, 0, kNoPercentText},
   };
   for (const Case& c : cases) {
@@ -480,10 +486,10 @@ TEST_F(StatsPageTest, ExperienceGaugeAcrossLevelsAndNegativeExperience) {
     std::string text;
   };
   const Case cases[] = {
-      {0, 500, 0, kNoPercentText},        {200, 500, 0, kNoPercentText},
-      {101, 0, 0, kNoPercentText},        {255, INT_MAX, 0, kNoPercentText},
-      {100, 584251898, 50, "100.00"},     {1, 59, 25, "50.00"},
-      {1, -59, 0, "-50.00"},              {1, INT_MIN, 0, FormatPercent(INT_MIN, 118)},
+      {0, 500, 0, kNoPercentText},    {200, 500, 0, kNoPercentText},
+      {101, 0, 0, kNoPercentText},    {255, INT_MAX, 0, kNoPercentText},
+      {100, 584251898, 50, "100.00"}, {1, 59, 25, "50.00"},
+      {1, -59, 0, "-50.00"},          {1, INT_MIN, 0, FormatPercent(INT_MIN, 118)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " exp " + std::to_string(c.exp));
@@ -506,7 +512,8 @@ TEST_F(StatsPageTest, GridValuesAreCentredOnTheirColumns) {
     int32_t level;
     int32_t client;
   };
-  const Case cases[] = {{154, 87, 45, 1}, {7, 12345, 9, 12}, {65535, 0, 100, 100}, {0, 65535, 0, 2}};
+  const Case cases[] = {
+      {154, 87, 45, 1}, {7, 12345, 9, 12}, {65535, 0, 100, 100}, {0, 65535, 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.strength) + " " + std::to_string(c.intelligence));
     CharacterStats stats = SampleStats();

@@ -67,8 +67,9 @@ class RecordMaker {
   for (size_t y = 0; y < art.size(); ++y) {
     const size_t x = art[y].find_first_not_of("#.");
     if (x != std::string::npos) {
-      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is '" << art[y][x]
-                                           << "'\n" << test::NumberedArt(art, 0);
+      return ::testing::AssertionFailure()
+             << "pixel (" << x << ", " << y << ") is '" << art[y][x] << "'\n"
+             << test::NumberedArt(art, 0);
     }
   }
   return ::testing::AssertionSuccess();
@@ -82,8 +83,8 @@ class RecordMaker {
   const auto odd = std::find_if(bitmap.pixels.begin(), bitmap.pixels.end(),
                                 [](uint8_t byte) { return byte != 0 && byte != 255; });
   if (odd == bitmap.pixels.end()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "LCD byte " << int{*odd} << " at pixel "
-                                       << (odd - bitmap.pixels.begin());
+  return ::testing::AssertionFailure()
+         << "LCD byte " << int{*odd} << " at pixel " << (odd - bitmap.pixels.begin());
 }
 
 std::string Describe(const CharacterStats& s, int32_t client) {

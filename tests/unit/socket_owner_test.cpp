@@ -96,12 +96,13 @@ TEST(PeerSocketOwners, OnlyRootAndTheOwnUserMayWatch) {
     const PeerOwnerRule& rule;
     uint32_t uid;
     bool watches;
-  } cases[] = {{initial, 0, true},         {initial, 1000, true},     {initial, 65534, false},
-               {initial, 1001, false},     {sandboxed, 0, true},      {sandboxed, 1000, true},
-               {sandboxed, 65534, false},  {unmappedSelf, 65534, false}};
+  } cases[] = {{initial, 0, true},        {initial, 1000, true},       {initial, 65534, false},
+               {initial, 1001, false},    {sandboxed, 0, true},        {sandboxed, 1000, true},
+               {sandboxed, 65534, false}, {unmappedSelf, 65534, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(IsWatcherOwner(c.rule, c.uid), c.watches)
-        << "own " << c.rule.ownUser << ", every id mapped " << c.rule.everyIdMapped << ", uid " << c.uid;
+        << "own " << c.rule.ownUser << ", every id mapped " << c.rule.everyIdMapped << ", uid "
+        << c.uid;
   }
 }
 
@@ -111,10 +112,10 @@ TEST(PeerSocketOwners, AUidMapMapsEveryIdOnlyWhenItsRangesCoverThemAll) {
     bool every;
   } cases[] = {
       {"         0          0 4294967295\n", true},
-      {"         0          0          1\n", false},                        // --map-root-user
+      {"         0          0          1\n", false},  // --map-root-user
       {"         0       1000          1\n         1     100000      65536\n", false},
       {"0 0 2147483648\n2147483648 2147483648 2147483647\n", true},
-      {"", false},                                                          // unreadable
+      {"", false},  // unreadable
       {"0 0 4294967295 junk\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MapsEveryId(c.map), c.every) << c.map;

@@ -47,9 +47,9 @@ struct LitCase {
 
 TEST(TerminalArt, ALitPixelBecomesTheQuadrantOfItsCell) {
   const LitCase cases[] = {
-      {0, 0, "\u2598"},     {1, 0, "\u259D"},     {0, 1, "\u2596"},    {1, 1, "\u2597"},
-      {10, 5, "\u2596"},    {159, 0, "\u259D"},   {158, 42, "\u2598"}, {159, 42, "\u259D"},
-      {101, 41, "\u2597"},
+      {0, 0, "\u2598"},    {1, 0, "\u259D"},    {0, 1, "\u2596"},
+      {1, 1, "\u2597"},    {10, 5, "\u2596"},   {159, 0, "\u259D"},
+      {158, 42, "\u2598"}, {159, 42, "\u259D"}, {101, 41, "\u2597"},
   };
   for (const LitCase& c : cases) {
     LcdBitmap bitmap;
@@ -59,8 +59,8 @@ TEST(TerminalArt, ALitPixelBecomesTheQuadrantOfItsCell) {
     for (size_t line = 0; line < 22; ++line) {
       ASSERT_EQ(lines[line].size(), 80u) << "line " << line;
       for (size_t column = 0; column < 80; ++column) {
-        const bool litCell = line == static_cast<size_t>(c.y / 2) &&
-                             column == static_cast<size_t>(c.x / 2);
+        const bool litCell =
+            line == static_cast<size_t>(c.y / 2) && column == static_cast<size_t>(c.x / 2);
         EXPECT_EQ(lines[line][column], litCell ? c.cell : " ")
             << "pixel (" << c.x << ", " << c.y << "), cell " << column << " of line " << line;
       }
@@ -80,7 +80,6 @@ TEST(TerminalArt, HalfTheByteRangeIsLitAndFourLitPixelsMakeAFullBlock) {
   EXPECT_EQ(lines[0][0], "\u2588");
   EXPECT_EQ(lines[0][1], " ");
 }
-
 
 }  // namespace
 }  // namespace qvo

@@ -17,7 +17,8 @@ TEST(ParseWebAddress, TakesADottedAddressBeforeThePort) {
     const char* text;
     const char* host;
     uint16_t port;
-  } cases[] = {{"0.0.0.0:1", "0.0.0.0", 1}, {"192.168.1.20:65535", "192.168.1.20", 65535},
+  } cases[] = {{"0.0.0.0:1", "0.0.0.0", 1},
+               {"192.168.1.20:65535", "192.168.1.20", 65535},
                {"127.0.0.2:80", "127.0.0.2", 80}};
   for (const auto& c : cases) {
     const auto address = ParseWebAddress(c.text);
@@ -28,9 +29,9 @@ TEST(ParseWebAddress, TakesADottedAddressBeforeThePort) {
 }
 
 TEST(ParseWebAddress, RefusesWhatIsNotAnAddressAndAPort) {
-  for (const char* text : {"", "0", "65536", "-1", "80x", "080", ":80", "1.2.3:80", "1.2.3.4.5:80",
-                           "256.0.0.1:80", "01.2.3.4:80", "localhost:80", "[::1]:80", "1.2.3.4:",
-                           "1.2.3.4", " 80", "1..3.4:80"}) {
+  for (const char* text :
+       {"", "0", "65536", "-1", "80x", "080", ":80", "1.2.3:80", "1.2.3.4.5:80", "256.0.0.1:80",
+        "01.2.3.4:80", "localhost:80", "[::1]:80", "1.2.3.4:", "1.2.3.4", " 80", "1..3.4:80"}) {
     EXPECT_FALSE(ParseWebAddress(text)) << "'" << text << "'";
   }
 }

@@ -104,12 +104,14 @@ class Crowd {
 class WebLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    client_ = std::make_unique<ChildProcess>(std::vector<std::string>{QVO_FAKE_CLIENT_PATH, "--name", "Aldaricus"});
+    client_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{QVO_FAKE_CLIENT_PATH, "--name", "Aldaricus"});
     ASSERT_EQ(client_->ReadLine(5s), "ready");
   }
 
   std::unique_ptr<ChildProcess> StartApplet(std::vector<std::string> extra) {
-    std::vector<std::string> command{QVO_APPLET_PATH, "--lcd", "none", "--web", std::to_string(kPort)};
+    std::vector<std::string> command{QVO_APPLET_PATH, "--lcd", "none", "--web",
+                                     std::to_string(kPort)};
     command.insert(command.end(), extra.begin(), extra.end());
     auto applet = std::make_unique<ChildProcess>(command);
     EXPECT_EQ(applet->ReadLine(5s), "Web view: http://127.0.0.1:8715/");
@@ -175,8 +177,10 @@ TEST_F(WebLoadTest, SigtermEndsTheAppletAtOnceWithTheCrowdConnected) {
   const auto start = Clock::now();
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(300ms), 0) << "did not end within 300 ms";
-  std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
+  std::printf(
+      "ended %lld ms after SIGTERM\n",
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
 }
 
 TEST_F(WebLoadTest, AViewerThatStopsReadingIsDropped) {
@@ -207,8 +211,9 @@ TEST_F(WebLoadTest, TheAppletsUserAndRootAreServedAnotherLocalUserGets403) {
       "--lcd", "none", "--web", std::to_string(kPort)});
   ASSERT_EQ(applet->ReadLine(5s), "Web view: http://127.0.0.1:8715/");
   const std::string page = "GET / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nConnection: close\r\n\r\n";
-  const std::string press = "POST /button/1 HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nX-Qvo-Press: 1\r\n"
-                            "Content-Length: 0\r\nConnection: close\r\n\r\n";
+  const std::string press =
+      "POST /button/1 HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nX-Qvo-Press: 1\r\n"
+      "Content-Length: 0\r\nConnection: close\r\n\r\n";
   const struct {
     uint32_t owner;
     int page;
@@ -216,7 +221,8 @@ TEST_F(WebLoadTest, TheAppletsUserAndRootAreServedAnotherLocalUserGets403) {
   } cases[] = {{12345, 200, 204}, {0, 200, 204}, {23456, 403, 403}, {65534, 403, 403}};
   for (const auto& c : cases) {
     EXPECT_EQ(StatusOf(webtest::Fetch(kPort, Origin{c.owner}, page)), c.page) << "user " << c.owner;
-    EXPECT_EQ(StatusOf(webtest::Fetch(kPort, Origin{c.owner}, press)), c.press) << "user " << c.owner;
+    EXPECT_EQ(StatusOf(webtest::Fetch(kPort, Origin{c.owner}, press)), c.press)
+        << "user " << c.owner;
   }
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(2s), 0);

@@ -36,7 +36,8 @@ std::string Press(const std::string& path, const std::string& extra = "X-Qvo-Pre
 
 LcdPixels Pattern(int seed) {
   LcdPixels pixels{};
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i * 7 + i / 160 + seed) % 3 == 0 ? 255 : 0;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = (i * 7 + i / 160 + seed) % 3 == 0 ? 255 : 0;
   return pixels;
 }
 
@@ -69,14 +70,18 @@ TEST_F(WebServerTest, BadRequestsGetA4xxAndChangeNothing) {
   const std::pair<const char*, std::string> cases[] = {
       {"unknown path", Get("/index.html")},
       {"a file", Get("/../../etc/passwd")},
-      {"wrong method on the page", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nConnection: close\r\n\r\n"},
+      {"wrong method on the page",
+       "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nConnection: close\r\n\r\n"},
       {"a button by GET", Get("/button/2")},
       {"png by POST", Press("/frame.png")},
       {"button 5", Press("/button/5")},
       {"a button without the header", Press("/button/2", "")},
-      {"a cross-site form", Press("/button/2", "Origin: http://evil.example\r\nContent-Type: application/x-www-form-urlencoded\r\n")},
+      {"a cross-site form",
+       Press("/button/2",
+             "Origin: http://evil.example\r\nContent-Type: application/x-www-form-urlencoded\r\n")},
       {"a foreign Host", Get("/", "evil.example:8715")},
-      {"a foreign Host pressing", "POST /button/2 HTTP/1.1\r\nHost: evil.example\r\nX-Qvo-Press: 1\r\nContent-Length: 0\r\n\r\n"},
+      {"a foreign Host pressing",
+       "POST /button/2 HTTP/1.1\r\nHost: evil.example\r\nX-Qvo-Press: 1\r\nContent-Length: 0\r\n\r\n"},
       {"no Host", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n"},
       {"no Host, HTTP/1.0", "GET / HTTP/1.0\r\n\r\n"},
       {"huge header", "GET / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nX-Big: " + huge + "\r\n\r\n"},
@@ -128,7 +133,7 @@ TEST_F(WebServerTest, AViewerGetsTheFrameAtOnceAndEveryChangedOneAfter) {
   ASSERT_TRUE(viewer->ReadUntil("\n\n", 5s));
   ASSERT_TRUE(viewer->ReadUntil("data: ", 5s));
   ASSERT_TRUE(viewer->ReadUntil("\r\n", 5s));  // the end of the first frame's chunk
-  frames.Publish(Pattern(0));                    // unchanged: nothing is sent
+  frames.Publish(Pattern(0));                  // unchanged: nothing is sent
   frames.Publish(Pattern(2));
   ASSERT_TRUE(viewer->ReadUntil(FrameEvent(Pattern(2)), 5s));
   const auto sent = webtest::EventFrames(webtest::BodyOf(viewer->Received()));
@@ -211,7 +216,8 @@ TEST(AppletWebView, ListensWhenOpenedAnswersWhenServedAndReportsATakenPort) {
   EXPECT_EQ(view.Url(), "http://127.0.0.1:8715/");
   const auto taken = AppletWebView::Open(WebAddress{"127.0.0.1", kPort});
   ASSERT_FALSE(taken.ok());
-  EXPECT_NE(taken.error().message.find("127.0.0.1:8715"), std::string::npos) << taken.error().message;
+  EXPECT_NE(taken.error().message.find("127.0.0.1:8715"), std::string::npos)
+      << taken.error().message;
 
   ASSERT_TRUE(view.Serve().ok());
   ASSERT_NE(view.Frames(), nullptr);
@@ -282,13 +288,15 @@ TEST(WebView, OneAddressCannotTakeEverySlot) {
   const std::string token = view.url.substr(view.url.find("?token=") + 7);
   std::vector<std::unique_ptr<Connection>> held;
   for (int i = 0; i < kConnectionsPerPeer; ++i) {
-    held.push_back(std::make_unique<Connection>(kPort, Origin{std::nullopt, "10.0.0.2", "10.0.0.2"}));
+    held.push_back(
+        std::make_unique<Connection>(kPort, Origin{std::nullopt, "10.0.0.2", "10.0.0.2"}));
     ASSERT_TRUE(held.back()->Connected());
   }
   Connection oneTooMany(kPort, Origin{std::nullopt, "10.0.0.2", "10.0.0.2"});
   EXPECT_TRUE(oneTooMany.ClosedSilently(3s));
   const Origin other{std::nullopt, "10.0.0.3", "10.0.0.2"};
-  const std::string page = "GET /?token=" + token + " HTTP/1.1\r\nHost: 10.0.0.2:8715\r\nConnection: close\r\n\r\n";
+  const std::string page =
+      "GET /?token=" + token + " HTTP/1.1\r\nHost: 10.0.0.2:8715\r\nConnection: close\r\n\r\n";
   EXPECT_EQ(StatusOf(Fetch(kPort, other, page)), 200) << "another address is served";
   EXPECT_EQ(StatusOf(Fetch(kPort, Origin{kStranger, "127.0.0.1"}, Get("/?token=" + token))), 403)
       << "a local stranger gets nothing, token or not";

@@ -72,7 +72,8 @@ int main(void) {
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child;
-  if (!CreateProcessW(NULL, ChildCommandLine(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &child)) {
+  if (!CreateProcessW(NULL, ChildCommandLine(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                      &child)) {
     printf("cannot start: error %lu\n", GetLastError());
     return 2;
   }

@@ -46,7 +46,8 @@ std::vector<Case> LargeCases() {
   }
   for (size_t level = 1; level < levels.size(); ++level) {
     const int32_t maximum = levels[level];
-    for (const int32_t value : {maximum / 2, maximum / 3, maximum - 1, maximum / 8, maximum / 200}) {
+    for (const int32_t value :
+         {maximum / 2, maximum / 3, maximum - 1, maximum / 8, maximum / 200}) {
       cases.push_back({value, maximum});
     }
   }

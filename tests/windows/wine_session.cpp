@@ -315,8 +315,8 @@ namespace {
 
 // Every reference there, and drawn by the Linux build as it is now.
 bool ReferencesAreCurrent(const References& refs) {
-  const double built = std::max(ModifiedTime(TheBuilds().linuxApplet),
-                                ModifiedTime(TheBuilds().linuxClient));
+  const double built =
+      std::max(ModifiedTime(TheBuilds().linuxApplet), ModifiedTime(TheBuilds().linuxClient));
   for (const char* name : {"status", "alpha-1", "alpha-hp500", "bravo-1", "alpha-2", "bravo-2"}) {
     if (ModifiedTime(refs.Path(name)) < built) return false;
   }

@@ -48,10 +48,11 @@ bool SetValue(CharacterValues& values, const std::string& key, const std::string
     values.hasCharacter = text != "off";
     return text == "on" || text == "off";
   }
-  int64_t* const fields[] = {&values.level, &values.hp,    &values.hpMax,    &values.mp,
-                             &values.mpMax, &values.exp,   &values.skill,    &values.strength,
-                             &values.intelligence};
-  const char* const keys[] = {"level", "hp", "hp-max", "mp", "mp-max", "exp", "skill", "str", "int"};
+  int64_t* const fields[] = {&values.level, &values.hp,       &values.hpMax,
+                             &values.mp,    &values.mpMax,    &values.exp,
+                             &values.skill, &values.strength, &values.intelligence};
+  const char* const keys[] = {"level", "hp",    "hp-max", "mp", "mp-max",
+                              "exp",   "skill", "str",    "int"};
   for (size_t i = 0; i < std::size(keys); ++i) {
     if (key == keys[i]) return ParseNumber(text, *fields[i]);
   }

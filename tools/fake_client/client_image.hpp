@@ -7,7 +7,7 @@ namespace qvo::fake {
 // The bytes a V1.158 client keeps where readers look for them: the character pointer, the
 // 21 name bytes and the character object, all at 32-bit addresses of this process.
 struct ClientImage {
-  uint8_t* name = nullptr;              // 21 bytes
+  uint8_t* name = nullptr;               // 21 bytes
   uint32_t* characterPointer = nullptr;  // holds characterAddress, or 0
   uint8_t* character = nullptr;          // the character object
   uint32_t characterAddress = 0;

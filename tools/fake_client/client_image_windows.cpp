@@ -27,8 +27,9 @@ ClientImage ClaimClientImage(std::string& error) {
   uint8_t* const pointer = At(layout_v1158::kCharacterPointer);
   uint8_t* const character = At(kCharacterAddress);
   if (!name || !pointer || !character || !At(kCharacterAddress + layout_v1158::kSkillPoints + 1)) {
-    error = "the client addresses are not inside this program's data (was it linked at image "
-            "base 0x400000 without a dynamic base?)";
+    error =
+        "the client addresses are not inside this program's data (was it linked at image "
+        "base 0x400000 without a dynamic base?)";
     return {};
   }
   ClientImage image;

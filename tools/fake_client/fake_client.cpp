@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   for (std::string line; std::getline(std::cin, line);) {
     const auto space = line.find(' ');
-    if (space == std::string::npos || !SetValue(values, line.substr(0, space), line.substr(space + 1))) {
+    if (space == std::string::npos ||
+        !SetValue(values, line.substr(0, space), line.substr(space + 1))) {
       std::fprintf(stderr, "qvo_client.exe: cannot take '%s'\n", line.c_str());
       continue;
     }

@@ -44,8 +44,8 @@ void WriteFaceSummary(std::ostream& out, const TableSource& source,
     }
     out << "//   " << source.symbolPrefix << table.pixelSize << ": " << table.pixelSize
         << " px, ascent " << table.ascent << ", descent " << table.descent << ", cell "
-        << table.ascent + table.descent << " rows; not in the font:"
-        << (missing.empty() ? " none" : ByteList(missing)) << "\n";
+        << table.ascent + table.descent
+        << " rows; not in the font:" << (missing.empty() ? " none" : ByteList(missing)) << "\n";
   }
   out << "//\n";
 }
@@ -148,8 +148,8 @@ void WriteFace(std::ostream& out, const TableSource& source, const FaceTable& ta
   WriteRows(out, name, table, owners);
   WriteGlyphs(out, name, table, firstRow);
   out << "}  // namespace\n\n"
-      << "const FontFace " << name << "{\"" << source.faceName << "\", " << table.pixelSize
-      << ", " << table.ascent << ", " << table.descent << ", " << name << "Glyphs, " << name
+      << "const FontFace " << name << "{\"" << source.faceName << "\", " << table.pixelSize << ", "
+      << table.ascent << ", " << table.descent << ", " << name << "Glyphs, " << name
       << "Rows};\n\n";
 }
 
@@ -162,8 +162,8 @@ std::vector<std::string> DescribeAdjustments(const FaceTable& table) {
     lines.push_back(size + "blank rows under the accent dropped to fit the cell:" +
                     ByteList(table.accentGapDropped));
   if (!table.blankColumnsDropped.empty())
-    lines.push_back(size + "blank columns dropped to fit 16 bits:" +
-                    ByteList(table.blankColumnsDropped));
+    lines.push_back(size +
+                    "blank columns dropped to fit 16 bits:" + ByteList(table.blankColumnsDropped));
   if (!table.outsideCell.empty())
     lines.push_back(size + "reaching outside the cell:" + ByteList(table.outsideCell));
   return lines;

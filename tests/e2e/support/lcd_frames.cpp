@@ -35,7 +35,8 @@ std::optional<LcdFrame> ReadPgmFrame(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   const std::string header = kPgmHeader;
-  if (bytes.size() != header.size() + kLcdPixelCount || bytes.compare(0, header.size(), header) != 0) {
+  if (bytes.size() != header.size() + kLcdPixelCount ||
+      bytes.compare(0, header.size(), header) != 0) {
     return std::nullopt;
   }
   LcdFrame frame;

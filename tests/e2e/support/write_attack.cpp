@@ -50,8 +50,8 @@ void Report(const char* way, bool wrote, int error) {
 // A write through an open descriptor of the target's memory file.
 void WriteThrough(const char* way, int fd, const Target& target) {
   if (fd < 0) return Report(way, false, errno);
-  const ssize_t written = pwrite(fd, target.bytes.data(), target.bytes.size(),
-                                 static_cast<off_t>(target.address));
+  const ssize_t written =
+      pwrite(fd, target.bytes.data(), target.bytes.size(), static_cast<off_t>(target.address));
   const int error = errno;
   close(fd);
   Report(way, written == static_cast<ssize_t>(target.bytes.size()), error);
@@ -68,7 +68,8 @@ void Attack(const Target& target) {
   open_how how{};
   how.flags = O_RDWR | O_CLOEXEC;
   WriteThrough("openat2 O_RDWR",
-               static_cast<int>(syscall(SYS_openat2, AT_FDCWD, mem.c_str(), &how, sizeof how)), target);
+               static_cast<int>(syscall(SYS_openat2, AT_FDCWD, mem.c_str(), &how, sizeof how)),
+               target);
   iovec local{const_cast<char*>(target.bytes.data()), target.bytes.size()};
   iovec remote{reinterpret_cast<void*>(target.address), target.bytes.size()};
   const ssize_t written = process_vm_writev(target.pid, &local, 1, &remote, 1, 0);

@@ -9,19 +9,22 @@
 
 typedef void *(*OpenLibrary)(const char *file, int mode);
 
-static void wait_milliseconds(long milliseconds) {
-  struct timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0) {
-  }
+static void wait_milliseconds(long milliseconds)
+{
+    struct timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0) {
+    }
 }
 
-void *dlopen(const char *file, int mode) {
-  static OpenLibrary real_dlopen;
-  if (!real_dlopen) {
-    void *next = dlsym(RTLD_NEXT, "dlopen");
-    memcpy(&real_dlopen, &next, sizeof real_dlopen);  // ISO C has no object-to-function cast
-  }
-  const char *delay = getenv("QVO_VG15_CLOCK_DELAY_MS");
-  if (file && delay && strstr(file, "clock")) wait_milliseconds(strtol(delay, NULL, 10));
-  return real_dlopen(file, mode);
+void *dlopen(const char *file, int mode)
+{
+    static OpenLibrary real_dlopen;
+    if (!real_dlopen) {
+        void *next = dlsym(RTLD_NEXT, "dlopen");
+        memcpy(&real_dlopen, &next, sizeof real_dlopen);  // ISO C has no object-to-function cast
+    }
+    const char *delay = getenv("QVO_VG15_CLOCK_DELAY_MS");
+    if (file && delay && strstr(file, "clock"))
+        wait_milliseconds(strtol(delay, NULL, 10));
+    return real_dlopen(file, mode);
 }

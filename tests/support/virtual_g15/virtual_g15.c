@@ -94,8 +94,8 @@ static int state_path(char *out, size_t size, const char *name)
 }
 
 /* Writes the parts to a temp file next to `name`, then renames it into place. */
-static int replace_file(const char *name, const void *head, size_t head_len,
-                        const void *body, size_t body_len)
+static int replace_file(const char *name, const void *head, size_t head_len, const void *body,
+                        size_t body_len)
 {
     char final_path[PATH_MAX];
     char temp_path[PATH_MAX];
@@ -109,8 +109,8 @@ static int replace_file(const char *name, const void *head, size_t head_len,
         debug_log(temp_path, strerror(errno));
         return -1;
     }
-    int ok = fwrite(head, 1, head_len, f) == head_len
-             && (body_len == 0 || fwrite(body, 1, body_len, f) == body_len);
+    int ok = fwrite(head, 1, head_len, f) == head_len &&
+             (body_len == 0 || fwrite(body, 1, body_len, f) == body_len);
     ok = (fclose(f) == 0) && ok;
     if (ok && rename(temp_path, final_path) == 0)
         return 0;

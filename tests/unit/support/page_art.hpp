@@ -31,7 +31,8 @@ inline char ArtOf(const Rgb& rgb) {
 inline Art CanvasArt(const CanvasStore& canvases, CanvasHandle canvas) {
   const auto pixels = canvases.ReadCanvasPixels(canvas);
   if (!pixels) return {};
-  Art art(static_cast<size_t>(pixels->height), std::string(static_cast<size_t>(pixels->width), ' '));
+  Art art(static_cast<size_t>(pixels->height),
+          std::string(static_cast<size_t>(pixels->width), ' '));
   for (int y = 0; y < pixels->height; ++y) {
     for (int x = 0; x < pixels->width; ++x) {
       const uint8_t index = pixels->indices[static_cast<size_t>(y) * pixels->width + x];
@@ -82,8 +83,10 @@ inline void PaintArt(Art& art, const ArtBox& box, char colour) {
 inline void PlaceArt(Art& art, const Art& patch, int left, int top) {
   for (size_t y = 0; y < patch.size(); ++y) {
     for (size_t x = 0; x < patch[y].size(); ++x) {
-      PaintArt(art, {left + static_cast<int>(x), top + static_cast<int>(y),
-                     left + static_cast<int>(x), top + static_cast<int>(y)}, patch[y][x]);
+      PaintArt(art,
+               {left + static_cast<int>(x), top + static_cast<int>(y), left + static_cast<int>(x),
+                top + static_cast<int>(y)},
+               patch[y][x]);
     }
   }
 }
@@ -112,8 +115,8 @@ inline ::testing::AssertionResult ArtMatches(const Art& expected, const Art& act
       if (w == g) continue;
       if (differing++ == 0) {
         first = "(x " + std::to_string(left + static_cast<int>(x)) + ", y " +
-                std::to_string(top + static_cast<int>(y)) + "): expected '" + w + "', got '" +
-                g + "'";
+                std::to_string(top + static_cast<int>(y)) + "): expected '" + w + "', got '" + g +
+                "'";
       }
     }
   }
@@ -125,8 +128,8 @@ inline ::testing::AssertionResult ArtMatches(const Art& expected, const Art& act
 }
 
 // The whole canvas against art covering the whole canvas.
-inline ::testing::AssertionResult CanvasMatchesArt(const CanvasStore& canvases,
-                                                   CanvasHandle canvas, const Art& expected) {
+inline ::testing::AssertionResult CanvasMatchesArt(const CanvasStore& canvases, CanvasHandle canvas,
+                                                   const Art& expected) {
   return ArtMatches(expected, CanvasArt(canvases, canvas), 0, 0);
 }
 

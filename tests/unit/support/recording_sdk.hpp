@@ -39,8 +39,8 @@ class RecordingSdk final : public LcdSdk {
   // No LCD manager installed: init says it cannot be reached, every other call that the
   // SDK is not initialised.
   void MimicMissingManager() {
-    for (const char* name : {"deinit", "connect", "disconnect", "open", "close", "update",
-                             "foreground", "buttons"}) {
+    for (const char* name :
+         {"deinit", "connect", "disconnect", "open", "close", "update", "foreground", "buttons"}) {
       Answer(name, kLcdServiceNotActive);
     }
     Answer("deinit", kLcdSuccess);

@@ -36,7 +36,8 @@ int SocketOwnedBy(const std::optional<uint32_t>& owner) {
 Connection::Connection(uint16_t port, int receiveBuffer) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
-  if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (receiveBuffer > 0)
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   const sockaddr_in address = Ipv4("127.0.0.1", port);
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     close(fd_);
@@ -49,8 +50,8 @@ Connection::Connection(uint16_t port, const Origin& origin) {
   if (fd_ < 0) return;
   const sockaddr_in from = Ipv4(origin.from, 0);
   const sockaddr_in to = Ipv4(origin.to, port);
-  const bool bound = origin.from.empty() ||
-                     bind(fd_, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0;
+  const bool bound =
+      origin.from.empty() || bind(fd_, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0;
   if (!bound || connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
     close(fd_);
     fd_ = -1;
@@ -110,7 +111,9 @@ int StatusOf(const std::string& response) {
   return std::atoi(response.substr(9, 3).c_str());
 }
 
-std::string Fetch(uint16_t port, const std::string& request) { return Fetch(port, Origin{}, request); }
+std::string Fetch(uint16_t port, const std::string& request) {
+  return Fetch(port, Origin{}, request);
+}
 
 std::string Fetch(uint16_t port, const Origin& origin, const std::string& request) {
   Connection connection(port, origin);

@@ -82,7 +82,10 @@ ProbeResult WineSession::Request(uint16_t port, const std::string& method, const
   const std::string file = build_.workDir + "/response-" + std::to_string(++requests);
   unlink(file.c_str());
   std::vector<std::string> command{BuildFile("tests/windows/web/http_probe.exe"),
-                                   std::to_string(port), method, path, WinePath(file),
+                                   std::to_string(port),
+                                   method,
+                                   path,
+                                   WinePath(file),
                                    std::to_string(seconds)};
   command.insert(command.end(), headers.begin(), headers.end());
   const auto probe = Start(command);

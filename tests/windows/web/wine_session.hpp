@@ -13,17 +13,17 @@ namespace qvo::winetest {
 // One Windows build under Wine: its loader, a prefix of its own in WORK and the programs of
 // the build (the applet, the fake client, the HTTP probe).
 struct WineBuild {
-  std::string loader;      // /usr/lib/wine/wine64 or /usr/lib/wine/wine
-  bool win32 = false;      // a WINEARCH=win32 prefix
-  std::string buildDir;    // the mingw build folder
-  std::string workDir;     // the prefix and the probe's files
-  std::string sourceDir;   // the checkout (tests/windows/wine-prefix.sh)
+  std::string loader;     // /usr/lib/wine/wine64 or /usr/lib/wine/wine
+  bool win32 = false;     // a WINEARCH=win32 prefix
+  std::string buildDir;   // the mingw build folder
+  std::string workDir;    // the prefix and the probe's files
+  std::string sourceDir;  // the checkout (tests/windows/wine-prefix.sh)
 };
 
 // What one request through the Windows HTTP probe brought back.
 struct ProbeResult {
-  int exitCode = -1;       // 0: the server closed the connection; 3: the time limit
-  std::string response;    // status line, headers and body as received
+  int exitCode = -1;     // 0: the server closed the connection; 3: the time limit
+  std::string response;  // status line, headers and body as received
 };
 
 class WineSession {

@@ -20,10 +20,10 @@ using e2e::LcdFrame;
 
 constexpr uint16_t kWindowsPort = 8715;
 constexpr uint16_t kLinuxPort = 8716;
-const std::vector<std::string> kAlpha = {"--name", "Alpha", "--level", "12", "--hp", "300",
-                                         "--hp-max", "1200", "--mp", "77", "--mp-max", "90"};
-const std::vector<std::string> kBravo = {"--name", "Bravo", "--level", "60", "--hp", "999",
-                                         "--mp", "10"};
+const std::vector<std::string> kAlpha = {"--name",   "Alpha", "--level", "12", "--hp",     "300",
+                                         "--hp-max", "1200",  "--mp",    "77", "--mp-max", "90"};
+const std::vector<std::string> kBravo = {"--name", "Bravo", "--level", "60",
+                                         "--hp",   "999",   "--mp",    "10"};
 
 WineBuild g_build;
 std::string g_skipped;  // why this machine cannot run the build; the run then exits 77
@@ -67,8 +67,9 @@ class WineWebTest : public ::testing::Test {
     bravo_ = StartWineClient(*wine_, kBravo).release();
     ASSERT_NE(alpha_, nullptr) << "the Wine fake client Alpha did not start";
     ASSERT_NE(bravo_, nullptr) << "the Wine fake client Bravo did not start";
-    windows_ = wine_->Start({wine_->BuildFile("qvo-lcd.exe"), "--lcd", "none", "--web",
-                             "127.0.0.1:" + std::to_string(kWindowsPort), "--passes", "2000"})
+    windows_ = wine_
+                   ->Start({wine_->BuildFile("qvo-lcd.exe"), "--lcd", "none", "--web",
+                            "127.0.0.1:" + std::to_string(kWindowsPort), "--passes", "2000"})
                    .release();
     linux_ = new ChildProcess({QVO_APPLET_PATH, "--lcd", "none", "--web",
                                "127.0.0.1:" + std::to_string(kLinuxPort), "--passes", "2000"});
@@ -128,7 +129,8 @@ class WineWebTest : public ::testing::Test {
       }
       std::this_thread::sleep_for(300ms);
     } while (std::chrono::steady_clock::now() < deadline);
-    return ::testing::AssertionFailure() << "Windows:\n" << Art(windowsSeen) << "Linux:\n"
+    return ::testing::AssertionFailure() << "Windows:\n"
+                                         << Art(windowsSeen) << "Linux:\n"
                                          << Art(linuxSeen);
   }
 
@@ -144,7 +146,8 @@ TEST_F(WineWebTest, FramePngIsTheLinuxAppletsFrame) {
   std::optional<LcdFrame> frame;
   ASSERT_TRUE(SameFrames(frame));
   EXPECT_FALSE(e2e::SameButClock(*frame, Normalized(e2e::ExpectedStatusFrame())))
-      << "the status page, not the first client's:\n" << Art(frame);
+      << "the status page, not the first client's:\n"
+      << Art(frame);
   const ProbeResult result = wine_->Request(kWindowsPort, "GET", "/frame.png");
   EXPECT_NE(result.response.find("Content-Type: image/png"), std::string::npos) << result.response;
   EXPECT_NE(result.response.find("Cache-Control: no-store"), std::string::npos);
@@ -204,11 +207,12 @@ TEST_F(WineWebTest, PeerOfUnknownOwnerIsRefused) {
 // The view beside the LCD window (Wine's null display driver makes the window).
 TEST_F(WineWebTest, ServesBesideTheLcdWindow) {
   constexpr uint16_t kWindowPort = 8717;
-  const auto withWindow = wine_->Start({wine_->BuildFile("qvo-lcd.exe"), "--lcd", "window",
-                                        "--web", "127.0.0.1:8717", "--passes", "2000"});
+  const auto withWindow = wine_->Start({wine_->BuildFile("qvo-lcd.exe"), "--lcd", "window", "--web",
+                                        "127.0.0.1:8717", "--passes", "2000"});
   ASSERT_EQ(Line(withWindow->ReadLine(120s)), "Web view: http://127.0.0.1:8717/");
   std::optional<LcdFrame> frame;
-  EXPECT_TRUE(SameFrames(frame, 60s, [](const LcdFrame&) { return true; }, kWindowPort));
+  EXPECT_TRUE(SameFrames(
+      frame, 60s, [](const LcdFrame&) { return true; }, kWindowPort));
 }
 
 // Last: ends the Windows applet. A page gets the frame at once, a new one when the page
@@ -216,20 +220,20 @@ TEST_F(WineWebTest, ServesBesideTheLcdWindow) {
 TEST_F(WineWebTest, EventsFollowTheFrameAndEnd) {
   const std::string file = wine_->WorkDir() + "/events";
   const auto events = wine_->StartRequest(kWindowsPort, "/events", file, 120);
-  const auto framesSoFar = [&] {
-    return webtest::EventFrames(webtest::BodyOf(ReadFile(file)));
-  };
+  const auto framesSoFar = [&] { return webtest::EventFrames(webtest::BodyOf(ReadFile(file))); };
   const auto waitFor = [&](auto&& done) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(200ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(200ms);
     return done();
   };
   ASSERT_TRUE(waitFor([&] { return !framesSoFar().empty(); })) << ReadFile(file);
   const LcdFrame before = UnpackEventFrame(framesSoFar()[0]);
   std::optional<LcdFrame> shown;
-  EXPECT_TRUE(SameFrames(shown, 60s, [&](const LcdFrame& frame) {
-    return e2e::SameButClock(before, frame);
-  })) << "event:\n" << e2e::FrameArt(before);
+  EXPECT_TRUE(SameFrames(shown, 60s,
+                         [&](const LcdFrame& frame) { return e2e::SameButClock(before, frame); }))
+      << "event:\n"
+      << e2e::FrameArt(before);
 
   ASSERT_TRUE(bravo_->WriteLine("hp 500"));  // the client shown
   ASSERT_EQ(Line(bravo_->ReadLine(30s)), "ok");
@@ -239,9 +243,10 @@ TEST_F(WineWebTest, EventsFollowTheFrameAndEnd) {
     return !frames.empty() && !e2e::SameButClock(before, UnpackEventFrame(frames.back()));
   })) << ReadFile(file);
   const LcdFrame after = UnpackEventFrame(framesSoFar().back());
-  EXPECT_TRUE(SameFrames(shown, 60s, [&](const LcdFrame& frame) {
-    return e2e::SameButClock(after, frame);
-  })) << "event:\n" << e2e::FrameArt(after);
+  EXPECT_TRUE(SameFrames(shown, 60s,
+                         [&](const LcdFrame& frame) { return e2e::SameButClock(after, frame); }))
+      << "event:\n"
+      << e2e::FrameArt(after);
 
   ASSERT_TRUE(wine_->CloseApplet());
   EXPECT_EQ(windows_->Wait(60s), 0);

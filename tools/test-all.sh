@@ -68,14 +68,15 @@ case $probe_status in
 esac
 
 # This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
-# emulation; each wine32 case starts Wine anew, about a minute and a half there on two
-# cores). Only where no VM starts are they skipped.
+# emulation; each wine32 suite starts Wine anew). Its writes (Wine prefixes among them) stay
+# in its memory, hence 8 GiB. Only where no VM starts are they skipped.
 if [[ -n $skipped_32bit ]]; then
   step "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs"
   vm_status=0
   tests/support/ia32-vm-test.sh build/ia32-vm || vm_status=$?
   if ((vm_status == 0)); then
-    tests/drivers/ia32-vm.sh --work build/ia32-vm --timeout 5400 -- tests/drivers/test-32bit.sh || vm_status=$?
+    tests/drivers/ia32-vm.sh --work build/ia32-vm --memory 8192 --timeout 5400 -- \
+      tests/drivers/test-32bit.sh || vm_status=$?
   fi
   case $vm_status in
     0) skipped_32bit="" ;;

@@ -73,6 +73,12 @@ cd $(printf %q "$directory") || exit 126
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
 $quoted
 COMMAND
+  # Folders the VM's own tmpfs would hide (a checkout under /tmp): kept visible inside.
+  local kept
+  : >"$work/root/keep"
+  for kept in "$SOURCE" "$directory"; do
+    if [[ $kept =~ ^/(tmp|run|mnt|dev/shm)/ ]]; then echo "$kept" >>"$work/root/keep"; fi
+  done
   cat >"$work/root/init" <<'INIT'
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
@@ -93,9 +99,19 @@ mkdir -p /newroot/dev/pts /newroot/dev/shm
 ln -s /proc/self/fd /newroot/dev/fd
 for stream in stdin:0 stdout:1 stderr:2; do ln -s "/proc/self/fd/${stream#*:}" "/newroot/dev/${stream%:*}"; done
 mount -t devpts -o ptmxmode=666 devpts /newroot/dev/pts
+n=0
+while read -r kept; do
+  mkdir -p "/held/$n" && mount -o bind "/newroot$kept" "/held/$n" || echo "VM: cannot hold $kept"
+  n=$((n + 1))
+done </keep
 for folder in /dev/shm /tmp /run /mnt; do mount -t tmpfs -o mode=1777 tmp "/newroot$folder"; done
 chmod 755 /newroot/run /newroot/mnt
-[ -n "$share" ] && { mount -t 9p -o trans=virtio,version=9p2000.L,cache=mmap,msize=262144 share "/newroot$share" || echo "VM: no share"; }
+n=0
+while read -r kept; do
+  mkdir -p "/newroot$kept" && mount -o bind "/held/$n" "/newroot$kept" || echo "VM: cannot keep $kept"
+  n=$((n + 1))
+done </keep
+[ -n "$share" ] && mkdir -p "/newroot$share" && { mount -t 9p -o trans=virtio,version=9p2000.L,cache=mmap,msize=262144 share "/newroot$share" || echo "VM: no share"; }
 cp /command.sh /newroot/tmp/.ia32-vm-command.sh
 hostname ia32-vm
 echo "VM-START $(uname -r) $(uname -m)"

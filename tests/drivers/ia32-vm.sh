@@ -123,7 +123,7 @@ INIT
   chmod 755 "$work/root/init"
 }
 
-# The modules that reach the root file system: virtio-pci, 9p, overlay.
+# The modules that reach the root file system: virtio-pci, 9p, overlay; and socket diagnostics.
 make_initramfs() {  # COMMAND...
   MODULES=$(echo "$KERNEL"/lib/modules/*)
   LOADED=()
@@ -131,6 +131,12 @@ make_initramfs() {  # COMMAND...
   mkdir -p "$work"/root/{bin,proc,dev,lib/modules}
   cp "$(command -v busybox)" "$work/root/bin/busybox"
   module_order virtio_pci 9pnet_virtio 9p overlay
+  # The owner of a loopback peer (the Linux applet's web view and LCD daemon checks) is asked
+  # of the kernel's socket diagnostics; a kernel that builds them in has no such modules.
+  local optional
+  for optional in inet_diag tcp_diag; do
+    if find "$MODULES" -name "$optional.ko*" -print -quit | grep -q .; then module_order "$optional"; fi
+  done
   write_init "$@"
   (cd "$work/root" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initramfs.gz"
 }

@@ -99,6 +99,7 @@ if(WIN32)
     platform/windows/process_list_windows.cpp
     platform/windows/process_memory_windows.cpp
     platform/windows/tcp_socket_windows.cpp
+    platform/windows/winsock_start.cpp
     platform/windows/replace_file_windows.cpp
     platform/windows/dpi_awareness.cpp
     platform/windows/server_socket_windows.cpp

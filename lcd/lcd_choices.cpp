@@ -1,6 +1,18 @@
 #include "lcd/lcd_choices.hpp"
 
+#include "lcd/sdk/file_backend.hpp"
+#include "lcd/sdk/none_backend.hpp"
+#include "platform/platform_services.hpp"
+
 namespace qvo {
+
+std::unique_ptr<LcdBackend> MakeFileBackend(const LcdBackendNeeds& needs) {
+  return std::make_unique<FileBackend>(needs.framePath, TellUser);
+}
+
+std::unique_ptr<LcdBackend> MakeNoneBackend(const LcdBackendNeeds&) {
+  return std::make_unique<NoneBackend>();
+}
 
 std::string_view LcdChoiceRow::PathPrefix() const {
   constexpr std::string_view kPath = ":PATH";

@@ -21,6 +21,10 @@ struct LcdBackendNeeds {
 
 using MakeLcdBackend = std::unique_ptr<LcdBackend> (*)(const LcdBackendNeeds&);
 
+// The portable backends, the same in every system's table.
+std::unique_ptr<LcdBackend> MakeFileBackend(const LcdBackendNeeds& needs);
+std::unique_ptr<LcdBackend> MakeNoneBackend(const LcdBackendNeeds& needs);
+
 // One --lcd choice as the system at hand offers it. Each system has one table of every
 // choice (SystemLcdChoices), from which the command line, its help and its refusals, and the
 // backend itself all come.

@@ -1,7 +1,6 @@
 #include <vector>
 
 #include "lcd/lcd_choices.hpp"
-#include "lcd/sdk/file_backend.hpp"
 #include "lcd/sdk/first_answering_backend.hpp"
 #include "lcd/sdk/g15daemon_backend.hpp"
 #include "lcd/sdk/none_backend.hpp"
@@ -36,14 +35,6 @@ std::unique_ptr<LcdBackend> MakeTerminal(const LcdBackendNeeds& needs) {
   return std::make_unique<TerminalBackend>(*needs.keys, StandardOutputIsTerminal());
 }
 
-std::unique_ptr<LcdBackend> MakeFile(const LcdBackendNeeds& needs) {
-  return std::make_unique<FileBackend>(needs.framePath, TellUser);
-}
-
-std::unique_ptr<LcdBackend> MakeNone(const LcdBackendNeeds&) {
-  return std::make_unique<NoneBackend>();
-}
-
 // The vendor's LCD software and the LCD window exist only on Windows.
 constexpr LcdChoiceRow kRows[] = {
     {LcdChoice::kAuto, "auto",
@@ -55,8 +46,9 @@ constexpr LcdChoiceRow kRows[] = {
      MakeDaemon},
     {LcdChoice::kTerminal, "terminal",
      "a live preview in this terminal (keys 1-4: soft buttons, Esc: quit)", MakeTerminal},
-    {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image", MakeFile},
-    {LcdChoice::kNone, "none", "no display", MakeNone},
+    {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image",
+     MakeFileBackend},
+    {LcdChoice::kNone, "none", "no display", MakeNoneBackend},
     {LcdChoice::kVendorDll, "logitech", "", nullptr},
     {LcdChoice::kWindow, "window", "", nullptr},
 };

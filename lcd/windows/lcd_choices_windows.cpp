@@ -1,13 +1,10 @@
 #include <vector>
 
 #include "lcd/lcd_choices.hpp"
-#include "lcd/sdk/file_backend.hpp"
 #include "lcd/sdk/first_answering_backend.hpp"
 #include "lcd/sdk/g15daemon_backend.hpp"
-#include "lcd/sdk/none_backend.hpp"
 #include "lcd/windows/logitech_backend.hpp"
 #include "lcd/windows/window_backend.hpp"
-#include "platform/platform_services.hpp"
 
 namespace qvo {
 namespace {
@@ -34,14 +31,6 @@ std::unique_ptr<LcdBackend> MakeAuto(const LcdBackendNeeds& needs) {
   return std::make_unique<FirstAnsweringBackend>(std::move(candidates));
 }
 
-std::unique_ptr<LcdBackend> MakeFile(const LcdBackendNeeds& needs) {
-  return std::make_unique<FileBackend>(needs.framePath, TellUser);
-}
-
-std::unique_ptr<LcdBackend> MakeNone(const LcdBackendNeeds&) {
-  return std::make_unique<NoneBackend>();
-}
-
 // There is no terminal preview on Windows: the applet has no console.
 constexpr LcdChoiceRow kRows[] = {
     {LcdChoice::kAuto, "auto",
@@ -51,8 +40,9 @@ constexpr LcdChoiceRow kRows[] = {
     {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550",
      MakeDaemon},
     {LcdChoice::kTerminal, "terminal", "", nullptr},
-    {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image", MakeFile},
-    {LcdChoice::kNone, "none", "no display", MakeNone},
+    {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image",
+     MakeFileBackend},
+    {LcdChoice::kNone, "none", "no display", MakeNoneBackend},
     {LcdChoice::kVendorDll, "logitech", "the vendor's LCD software", MakeVendorDll},
     {LcdChoice::kWindow, "window", "the LCD in a window, keys 1-4: soft buttons, Esc: quit",
      MakeWindow},

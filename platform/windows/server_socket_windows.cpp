@@ -4,18 +4,10 @@
 #include <ws2tcpip.h>
 
 #include "platform/server_socket.hpp"
+#include "platform/windows/winsock_start.hpp"
 
 namespace qvo {
 namespace {
-
-// Once per process; never undone, the server may listen until the applet ends.
-bool StartWinsock() {
-  static const bool started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
-}
 
 std::string SocketErrorText(int error) {
   switch (error) {

@@ -6,18 +6,10 @@
 #include <limits>
 
 #include "platform/tcp_socket.hpp"
+#include "platform/windows/winsock_start.hpp"
 
 namespace qvo {
 namespace {
-
-// Once per process; never undone, the applet talks to the LCD manager until it ends.
-bool StartWinsock() {
-  static const bool started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
-}
 
 SocketStatus StatusOf(int error) {
   switch (error) {

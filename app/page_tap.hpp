@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "lcd/lcd_bitmap.hpp"
+#include "session/session_numbers.hpp"
 
 namespace qvo {
 
@@ -12,6 +13,8 @@ class PageTap {
   virtual ~PageTap() = default;
   // A frame that holds no page is not to be shown.
   virtual void ShowFrame(const LcdBitmap& frame) = 0;
+  // The session numbers of the pass, for a display that shows them beside the frame.
+  virtual void ShowSessions(const SessionView& /*sessions*/) {}
   virtual uint32_t TakeButtons() = 0;
 };
 

@@ -8,8 +8,8 @@
 # The displays (lcd/, web/) include nothing of the client, the drawing library or the pages.
 # No files include each other in a circle.
 cmake_minimum_required(VERSION 3.25)
-set(floors platform client render pages lcd web app)
-set(core_folders platform client render pages lcd lcd/sdk app)
+set(floors platform client session render pages lcd web app)
+set(core_folders platform client session render pages lcd lcd/sdk app)
 # The entry point is the one file of app/ that may start what the system offers.
 set(not_core app/main.cpp)
 

@@ -7,7 +7,7 @@ source=$1
 check=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-floors=(platform client render pages lcd web app)
+floors=(platform client session render pages lcd web app)
 failures=0
 
 fresh() {

@@ -7,11 +7,38 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace qvo {
 namespace {
 
 constexpr int kReportFd = 3;
 constexpr int kLifeFd = 4;
+// Matched by neither `pkill qvo-lcd` nor `killall qvo-lcd`: a signal meant for the applet
+// alone must not reach the witness too, or it would pass for one sent to the whole group.
+constexpr char kName[] = "qvo-sigwitness";
+
+// The length of this process's argument strings, as the kernel shows them.
+size_t ArgumentsLength() {
+  const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  size_t length = 0;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) length += static_cast<size_t>(got);
+  close(fd);
+  return length;
+}
+
+// The witness is a copy of the applet: its command line, read by `pkill -f`, is the applet's
+// until the strings the kernel shows for it (starting at argv[0]) are overwritten.
+void RenameTo(const char* name, size_t argumentsLength) {
+  prctl(PR_SET_NAME, name);
+  if (argumentsLength <= std::strlen(name)) return;
+  std::memset(program_invocation_name, 0, argumentsLength);
+  std::memcpy(program_invocation_name, name, std::strlen(name));
+}
 
 void Report(int signal) {
   const unsigned char number = static_cast<unsigned char>(signal);
@@ -30,10 +57,11 @@ void KeepOnlyPipes(int report, int life) {
 
 // The forked witness: strict seccomp leaves it read, write and the return from its handler;
 // it ends when the applet's end of the life pipe closes (or when the applet dies).
-[[noreturn]] void RunWitness(pid_t applet, int report, int life, const sigset_t& stopSignals) {
+[[noreturn]] void RunWitness(pid_t applet, int report, int life, const sigset_t& stopSignals,
+                             size_t argumentsLength) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != applet) syscall(SYS_exit, 0);
-  prctl(PR_SET_NAME, "qvo-lcd-witness");
+  RenameTo(kName, argumentsLength);
   KeepOnlyPipes(report, life);
   struct sigaction action {};
   action.sa_handler = Report;
@@ -63,10 +91,11 @@ std::unique_ptr<GroupSignalWitness> GroupSignalWitness::Start(const sigset_t& st
     return nullptr;
   }
   const pid_t applet = getpid();
+  const size_t argumentsLength = ArgumentsLength();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &stopSignals, &previous);
   const pid_t pid = fork();
-  if (pid == 0) RunWitness(applet, report[1], life[0], stopSignals);
+  if (pid == 0) RunWitness(applet, report[1], life[0], stopSignals, argumentsLength);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(report[1]);
   close(life[0]);
@@ -84,14 +113,24 @@ GroupSignalWitness::~GroupSignalWitness() {
   close(life_);
 }
 
-void GroupSignalWitness::TakeReports(int waitMilliseconds) {
+bool GroupSignalWitness::TakeReports(int waitMilliseconds) {
   pollfd entry{reports_, POLLIN, 0};
-  if (poll(&entry, 1, waitMilliseconds) <= 0) return;
+  if (poll(&entry, 1, waitMilliseconds) <= 0) return false;
   unsigned char numbers[64];
   const ssize_t got = read(reports_, numbers, sizeof numbers);
   if (got == 0) gone_ = true;
   for (ssize_t i = 0; i < got; ++i) {
     if (numbers[i] < NSIG) ++reported_[numbers[i]];
+  }
+  return got > 0;
+}
+
+// Reports read in an earlier round came before the applet's own signal (each round takes
+// the applet's signals after reading): they were the witness's alone. Those that came since
+// the last round may go with a signal of this round.
+void GroupSignalWitness::StartRound() {
+  reported_.fill(0);
+  while (TakeReports(0)) {
   }
 }
 

@@ -89,6 +89,7 @@ class LinuxLaunchedCommand final : public LaunchedCommand {
   // The command stays unreaped until ExitStatus sees it end, so its number cannot name
   // another process when a signal is sent.
   void ForwardStopSignals() override {
+    if (witness_) witness_->StartRound();
     const sig_atomic_t pending = TakePendingSignals(handled_);
     if (exitStatus_) return;
     for (const int signal : kStopSignals) {

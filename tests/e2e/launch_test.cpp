@@ -373,28 +373,76 @@ TEST_F(LaunchTest, SignalsIgnoredAtStartStayIgnoredForTheAppletAndTheGame) {
   }
 }
 
+// How a stop signal is sent in the cases below.
+enum class Sent {
+  kToGroup,             // kill -SIG -PGID
+  kToApplet,            // kill -SIG PID
+  kByPkill,             // pkill -SIG qvo-lcd: by name, the applet alone
+  kByPkillFull,         // pkill -SIG -f qvo-lcd: by command line, the applet alone
+  kToWitnessThenApplet  // one to the witness alone, another to the applet alone 2 s later
+};
+
+// Runs pkill itself, not through a shell: a shell's command line would hold the pattern.
+std::optional<int> Pkill(int signal, const std::vector<std::string>& pattern) {
+  std::vector<std::string> line{"/usr/bin/env", "pkill", "-" + std::to_string(signal)};
+  line.insert(line.end(), pattern.begin(), pattern.end());
+  return ChildProcess(line).Wait(3s);
+}
+
+void Send(Sent how, int signal, pid_t applet) {
+  switch (how) {
+    case Sent::kToGroup:
+      kill(-applet, signal);
+      break;
+    case Sent::kToApplet:
+      kill(applet, signal);
+      break;
+    case Sent::kByPkill:
+      ASSERT_EQ(Pkill(signal, {"qvo-lcd"}), 0);
+      break;
+    case Sent::kByPkillFull:
+      ASSERT_EQ(Pkill(signal, {"-f", "qvo-lcd"}), 0);
+      break;
+    case Sent::kToWitnessThenApplet: {
+      const auto witness = TheProcessNamed("qvo-sigwitness", 3s);
+      ASSERT_TRUE(witness.has_value());
+      kill(*witness, signal);
+      std::this_thread::sleep_for(2s);
+      kill(applet, signal);
+      break;
+    }
+  }
+}
+
 // A signal sent to the applet's whole process group reaches the game from the sender; one
 // sent to the applet alone reaches it through the applet. Either way the game sees it once.
+// The witness's name matches no pattern that names the applet, and what it got earlier on
+// its own never passes a later signal to the applet for a group's.
 TEST_F(LaunchTest, TheGameSeesAStopSignalOnceWhetherSentToTheGroupOrToTheApplet) {
   struct Case {
     int signal;
-    bool toGroup;
+    Sent how;
+    const char* name;
   };
-  for (const Case& c : {Case{SIGTERM, true}, Case{SIGTERM, false}, Case{SIGINT, true},
-                        Case{SIGINT, false}, Case{SIGHUP, true}, Case{SIGHUP, false}}) {
-    const std::string what =
-        std::to_string(c.signal) + (c.toGroup ? " to the group" : " to the applet");
+  for (const Case& c :
+       {Case{SIGTERM, Sent::kToGroup, "to the group"},
+        Case{SIGTERM, Sent::kToApplet, "to the applet"},
+        Case{SIGINT, Sent::kToGroup, "to the group"},
+        Case{SIGINT, Sent::kToApplet, "to the applet"},
+        Case{SIGHUP, Sent::kToGroup, "to the group"},
+        Case{SIGHUP, Sent::kToApplet, "to the applet"},
+        Case{SIGTERM, Sent::kByPkill, "by pkill qvo-lcd"},
+        Case{SIGTERM, Sent::kByPkillFull, "by pkill -f qvo-lcd"},
+        Case{SIGHUP, Sent::kToWitnessThenApplet, "to the witness, then the applet"},
+        Case{SIGTERM, Sent::kToWitnessThenApplet, "to the witness, then the applet"}}) {
+    const std::string what = std::to_string(c.signal) + " " + c.name;
     auto applet = StartApplet({"setsid"}, {}, {QVO_SIGNAL_COUNTER_PATH});
     const auto running = applet->ReadLine(5s);
     ASSERT_TRUE(running && running->rfind("running ", 0) == 0) << what;
     const pid_t game = std::stoi(running->substr(8));
     ASSERT_TRUE(ShowsAFrame()) << what;
     ASSERT_EQ(getpgid(game), applet->Pid()) << what << ": the game is in the applet's group";
-    if (c.toGroup) {
-      kill(-applet->Pid(), c.signal);
-    } else {
-      applet->Signal(c.signal);
-    }
+    Send(c.how, c.signal, applet->Pid());
     EXPECT_EQ(applet->ReadLine(3s), "got " + std::to_string(c.signal)) << what;
     EXPECT_EQ(applet->ReadLine(700ms), std::nullopt) << what << ": seen twice";
     kill(game, SIGUSR1);
@@ -411,7 +459,7 @@ TEST_F(LaunchTest, WithoutItsWitnessTheAppletStillPassesSignalsOn) {
   ASSERT_TRUE(running && running->rfind("running ", 0) == 0);
   const pid_t game = std::stoi(running->substr(8));
   ASSERT_TRUE(ShowsAFrame());
-  const auto witness = TheProcessNamed("qvo-lcd-witness", 3s);
+  const auto witness = TheProcessNamed("qvo-sigwitness", 3s);
   ASSERT_TRUE(witness.has_value());
   kill(*witness, SIGKILL);
   ASSERT_TRUE(GoneWithin(*witness, 3s)) << "reaped by the applet";

@@ -126,6 +126,7 @@ else()
     platform/linux/launched_command_linux.cpp
     platform/linux/original_environment_linux.cpp
     platform/linux/own_user_rule_linux.cpp
+    platform/linux/exec_identity_linux.cpp
     platform/linux/proc_status_linux.cpp
     platform/linux/process_ancestry_linux.cpp
     platform/linux/process_confinement_linux.cpp

@@ -1,18 +1,21 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace qvo {
 
 // Who holds the connecting end of a connection from peerAddress:peerPort to this machine's
 // ownAddress:ownPort (IPv4, host order), where the system tells (Linux: the kernel's socket
-// diagnostics; Windows: the TCP table's owning process and its token's user).
+// diagnostics; Windows: the TCP table's owning process and its token's user). Told for a
+// connection made on this machine, whatever addresses it uses; a connection from elsewhere
+// has no owner here.
 struct PeerOwner {
-  bool known = false;     // false: not found (gone already), or not an established connection
-  uint32_t uid = 0;       // Windows: the user SID's relative id
+  bool known = false;     // false: from elsewhere, gone already, or not established
+  std::string user;       // Linux: the uid; Windows: the whole user SID ("S-1-5-21-...")
   bool mayWatch = false;  // root or the applet's own user (Windows: the applet's own user)
 };
 
-PeerOwner LoopbackPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                            uint16_t ownPort);
+PeerOwner ConnectingPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                              uint16_t ownPort);
 
 }  // namespace qvo

@@ -12,10 +12,10 @@ std::string Dotted(uint32_t address) {
 
 bool IsLoopbackAddress(uint32_t address) { return (address >> 24) == 127; }
 
-PeerAdmission AdmitPeer(uint32_t address, const PeerOwner& owner) {
-  if (!IsLoopbackAddress(address)) return {"address " + Dotted(address), true};
-  if (!owner.known) return {"owner unknown", false};
-  return {"user " + std::to_string(owner.uid), owner.mayWatch};
+PeerAdmission AdmitPeer(bool loopbackBound, uint32_t address, const PeerOwner& owner) {
+  if (owner.known) return {"user " + owner.user, owner.mayWatch};
+  if (loopbackBound || IsLoopbackAddress(address)) return {"owner unknown", false};
+  return {"address " + Dotted(address), true};
 }
 
 bool PeerShares::HasRoom(const std::string& share) const { return Held(share) < perShare_; }

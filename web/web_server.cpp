@@ -14,6 +14,7 @@
 #include "web/peer_shares.hpp"
 #include "web/request_rules.hpp"
 #include "web/view_page.hpp"
+#include "web/web_address.hpp"
 
 namespace qvo {
 namespace {
@@ -109,14 +110,14 @@ struct ConnectionPeer {
   bool counted = false;  // false: over its share, being closed
 };
 
-PeerAdmission AdmitConnection(ServerSocket connection) {
+// Every connection's owner is asked: one made on this machine may come from any of its
+// addresses, not only from 127.0.0.0/8.
+PeerAdmission AdmitConnection(ServerSocket connection, bool loopbackBound) {
   const auto ends = EndsOfConnection(connection);
   if (!ends) return {"owner unknown", false};
   const PeerOwner owner =
-      IsLoopbackAddress(ends->peerAddress)
-          ? LoopbackPeerOwner(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort)
-          : PeerOwner{};
-  return AdmitPeer(ends->peerAddress, owner);
+      ConnectingPeerOwner(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort);
+  return AdmitPeer(loopbackBound, ends->peerAddress, owner);
 }
 
 MHD_Result OnRequest(void* server, MHD_Connection* connection, const char* url, const char* method,
@@ -207,7 +208,8 @@ void MhdServer::Started(MHD_Connection* connection, void** context) {
   const MHD_ConnectionInfo* info =
       mhd_.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   auto peer = std::make_unique<ConnectionPeer>();
-  peer->admission = info ? AdmitConnection(static_cast<ServerSocket>(info->connect_fd))
+  peer->admission = info ? AdmitConnection(static_cast<ServerSocket>(info->connect_fd),
+                                           IsLoopbackIpv4(policy_.boundHost))
                          : PeerAdmission{"owner unknown", false};
   peer->counted = shares_.HasRoom(peer->admission.share);
   if (peer->counted) {

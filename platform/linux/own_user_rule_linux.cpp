@@ -42,10 +42,16 @@ bool OwnedByUser(std::string_view status, uid_t user, gid_t group) {
   return FourIdsAre(status, "Uid", user) && FourIdsAre(status, "Gid", group);
 }
 
+bool HoldsNoPermittedCapability(std::string_view status) {
+  const auto field = StatusField(status, "CapPrm");
+  return field && !field->empty() && field->find_first_not_of('0') == std::string_view::npos;
+}
+
 std::optional<bool> OwnedByAppletUser(int32_t pid) {
   const auto status = ReadProcStatus(pid);
   if (!status) return std::nullopt;
-  return OwnedByUser(*status, getuid(), getgid()) && ProcFilesOwnedBy(pid, getuid(), getgid());
+  return OwnedByUser(*status, getuid(), getgid()) && HoldsNoPermittedCapability(*status) &&
+         ProcFilesOwnedBy(pid, getuid(), getgid());
 }
 
 }  // namespace qvo

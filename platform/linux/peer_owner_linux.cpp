@@ -3,11 +3,11 @@
 
 namespace qvo {
 
-PeerOwner LoopbackPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                            uint16_t ownPort) {
+PeerOwner ConnectingPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                              uint16_t ownPort) {
   const auto uid = ConnectingSocketOwner(peerAddress, peerPort, ownAddress, ownPort);
   if (!uid) return {};
-  return {true, *uid, IsWatcherOwner(ThisProcessOwnerRule(), *uid)};
+  return {true, std::to_string(*uid), IsWatcherOwner(ThisProcessOwnerRule(), *uid)};
 }
 
 }  // namespace qvo

@@ -15,8 +15,8 @@ namespace {
 // With the capability the applet holds to what its user could read without it.
 std::string CapabilityRule() {
   return "with cap_sys_ptrace the applet reads only processes whose user and group ids are "
-         "all its own and that are dumpable, as the kernel would let its user without it (a "
-         "set-user-id or set-group-id program is not)";
+         "all its own, that are dumpable and that hold no capability, as the kernel would let "
+         "its user without it (a set-user-id or set-group-id program is not)";
 }
 
 }  // namespace

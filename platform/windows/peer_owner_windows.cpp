@@ -2,8 +2,10 @@
 // After win32.hpp: the IP helper's headers need the types of <windows.h> and winsock2.
 #include <winsock2.h>
 #include <iphlpapi.h>
+#include <sddl.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/peer_owner.hpp"
@@ -13,12 +15,13 @@ namespace {
 
 constexpr int kTableAttempts = 4;  // the table may grow between asking its size and reading it
 
+// The connections with their owning process and the time each socket was made.
 std::vector<unsigned char> TcpTableWithOwners() {
   std::vector<unsigned char> table;
   ULONG size = 0;
   for (int attempt = 0; attempt < kTableAttempts; ++attempt) {
     const DWORD result = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE,
-                                             AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
+                                             AF_INET, TCP_TABLE_OWNER_MODULE_ALL, 0);
     if (result == NO_ERROR) return table;
     if (result != ERROR_INSUFFICIENT_BUFFER) break;
     table.assign(size, 0);
@@ -28,18 +31,29 @@ std::vector<unsigned char> TcpTableWithOwners() {
 
 uint16_t PortOf(DWORD port) { return ntohs(static_cast<u_short>(port)); }
 
+struct ConnectionEnds {
+  uint32_t peerAddress;
+  uint16_t peerPort;
+  uint32_t ownAddress;
+  uint16_t ownPort;
+};
+
+struct OwningProcess {
+  DWORD pid = 0;
+  ULONGLONG socketMade = 0;  // FILETIME units; 0 where the system does not tell (Wine)
+};
+
 // The process holding the established connection's connecting end.
-std::optional<DWORD> ConnectingProcess(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                                       uint16_t ownPort) {
+std::optional<OwningProcess> ConnectingProcess(const ConnectionEnds& ends) {
   const std::vector<unsigned char> buffer = TcpTableWithOwners();
   if (buffer.empty()) return std::nullopt;
-  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_MODULE*>(buffer.data());
   for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-    const MIB_TCPROW_OWNER_PID& row = table->table[i];
-    if (row.dwState == MIB_TCP_STATE_ESTAB && ntohl(row.dwLocalAddr) == peerAddress &&
-        PortOf(row.dwLocalPort) == peerPort && ntohl(row.dwRemoteAddr) == ownAddress &&
-        PortOf(row.dwRemotePort) == ownPort) {
-      return row.dwOwningPid;
+    const MIB_TCPROW_OWNER_MODULE& row = table->table[i];
+    if (row.dwState == MIB_TCP_STATE_ESTAB && ntohl(row.dwLocalAddr) == ends.peerAddress &&
+        PortOf(row.dwLocalPort) == ends.peerPort && ntohl(row.dwRemoteAddr) == ends.ownAddress &&
+        PortOf(row.dwRemotePort) == ends.ownPort) {
+      return OwningProcess{row.dwOwningPid, static_cast<ULONGLONG>(row.liCreateTimestamp.QuadPart)};
     }
   }
   return std::nullopt;
@@ -73,32 +87,50 @@ std::vector<unsigned char> TokenUserOf(HANDLE process) {
   return user;
 }
 
-std::vector<unsigned char> ProcessUser(DWORD pid) {
-  const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process.get()) return {};
-  return TokenUserOf(process.get());
-}
-
 PSID SidOf(std::vector<unsigned char>& tokenUser) {
   return reinterpret_cast<TOKEN_USER*>(tokenUser.data())->User.Sid;
 }
 
-// The SID's last part: the user's number on this machine or its domain (as a uid is).
-uint32_t RelativeId(PSID sid) {
-  const UCHAR parts = *GetSidSubAuthorityCount(sid);
-  return parts == 0 ? 0 : *GetSidSubAuthority(sid, parts - 1);
+// The whole SID as text: its last number alone is the same for users of different domains.
+std::string SidText(PSID sid) {
+  char* text = nullptr;
+  if (!ConvertSidToStringSidA(sid, &text)) return {};
+  std::string copy(text);
+  LocalFree(text);
+  return copy;
+}
+
+ULONGLONG CreationTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return ~0ULL;
+  return static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+// The table names the process that made the socket by its number, which a process started
+// after that one ended may carry by now. Held open, a process keeps its number; it made the
+// socket only if it existed when the socket was made. Where the table gives no time (Wine,
+// whose table names a process holding the socket now), it must still name the process held.
+bool MadeTheSocket(HANDLE process, const OwningProcess& named, const ConnectionEnds& ends) {
+  if (named.socketMade != 0) return CreationTime(process) <= named.socketMade;
+  const auto again = ConnectingProcess(ends);
+  return again && again->pid == named.pid;
 }
 
 }  // namespace
 
-PeerOwner LoopbackPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                            uint16_t ownPort) {
-  const auto pid = ConnectingProcess(peerAddress, peerPort, ownAddress, ownPort);
-  if (!pid) return {};
-  std::vector<unsigned char> peer = ProcessUser(*pid);
+PeerOwner ConnectingPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                              uint16_t ownPort) {
+  const ConnectionEnds ends{peerAddress, peerPort, ownAddress, ownPort};
+  const auto named = ConnectingProcess(ends);
+  if (!named) return {};
+  const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, named->pid));
+  if (!process.get() || !MadeTheSocket(process.get(), *named, ends)) return {};
+  std::vector<unsigned char> peer = TokenUserOf(process.get());
   std::vector<unsigned char> own = TokenUserOf(GetCurrentProcess());
   if (peer.empty() || own.empty() || !IsValidSid(SidOf(peer))) return {};
-  return {true, RelativeId(SidOf(peer)), EqualSid(SidOf(peer), SidOf(own)) != FALSE};
+  const std::string user = SidText(SidOf(peer));
+  if (user.empty()) return {};
+  return {true, user, EqualSid(SidOf(peer), SidOf(own)) != FALSE};
 }
 
 }  // namespace qvo

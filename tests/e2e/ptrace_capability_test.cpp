@@ -74,22 +74,31 @@ class PtraceCapabilityTest : public ::testing::Test {
         applet_, framePath_});
   }
 
+  // The probe that reads pid as the applet does, as user nobody with the capability.
+  std::unique_ptr<ChildProcess> StartProbeAsNobody(pid_t pid) {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{
+        "/usr/bin/setpriv", "--reuid=" + std::string(kUser), "--regid=" + std::string(kUser),
+        "--clear-groups", "--inh-caps=+sys_ptrace", "--ambient-caps=+sys_ptrace",
+        QVO_MEMORY_PROBE_PATH, std::to_string(pid)});
+  }
+
   // A client of the user, started through a link named like the client (kPlain: a copy of
-  // the fake client; kSetGroupId: a copy that runs with another group's ids; kNotDumpable).
-  enum class Kind { kPlain, kSetGroupId, kNotDumpable };
+  // the fake client; kSetGroupId: a copy that runs with another group's ids; kNotDumpable;
+  // kCapable: one holding a capability, given it in its ambient set).
+  enum class Kind { kPlain, kSetGroupId, kNotDumpable, kCapable };
   std::unique_ptr<ChildProcess> StartClient(const std::string& user, const std::string& name,
                                             Kind kind = Kind::kNotDumpable) {
     const std::string program = kind == Kind::kSetGroupId ? SetGroupIdCopy() : client_;
     const std::string link = dir_ + "/link-" + name + "/qvo_client.exe";
     std::filesystem::create_directory(dir_ + "/link-" + name);
     std::filesystem::create_symlink(program, link);
-    std::vector<std::string> command{"/usr/bin/setpriv",
-                                     "--reuid=" + user,
-                                     "--regid=" + user,
-                                     "--clear-groups",
-                                     link,
-                                     "--name",
-                                     name};
+    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
+                                     "--clear-groups"};
+    if (kind == Kind::kCapable) {
+      command.insert(command.end(),
+                     {"--inh-caps=+net_bind_service", "--ambient-caps=+net_bind_service"});
+    }
+    command.insert(command.end(), {link, "--name", name});
     if (kind == Kind::kNotDumpable) command.push_back("--not-dumpable");
     auto client = std::make_unique<ChildProcess>(command);
     EXPECT_EQ(client->ReadLine(5s), "ready");
@@ -148,12 +157,14 @@ TEST_F(PtraceCapabilityTest, HeldButLoweredBetweenReadsAndNothingElseKept) {
 }
 
 // The capability would let the applet read any of these; the kernel would refuse each to its
-// user without it (other group ids; not dumpable), and so does the applet, saying so once.
+// user without it (other group ids; not dumpable; holding a capability its user does not),
+// and so does the applet, saying so once.
 TEST_F(PtraceCapabilityTest, WithItOnlyWhatTheUserCouldReadWithoutItIsRead) {
   const struct {
     const char* name;
     Kind kind;
-  } cases[] = {{"Setgid", Kind::kSetGroupId}, {"Sealed", Kind::kNotDumpable}};
+  } cases[] = {
+      {"Setgid", Kind::kSetGroupId}, {"Sealed", Kind::kNotDumpable}, {"Capable", Kind::kCapable}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto client = StartClient(kUser, c.name, c.kind);
@@ -166,6 +177,39 @@ TEST_F(PtraceCapabilityTest, WithItOnlyWhatTheUserCouldReadWithoutItIsRead) {
         << told[0];
     EXPECT_NE(told[0].find("set-group-id"), std::string::npos) << told[0];
     std::filesystem::remove(framePath_);
+  }
+}
+
+// The rule holds at every read, not only when a client is opened: a client that runs another
+// program after it was opened gives nothing of that program (a set-group-id one, which its
+// user could not read, nor a plain one until it is opened again).
+TEST_F(PtraceCapabilityTest, AClientThatRunsAnotherProgramOnceOpenedGivesNothingOfIt) {
+  const struct {
+    const char* name;
+    bool setGroupId;
+  } cases[] = {{"Setgid", true}, {"Fresh", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = StartClient(kUser, std::string("Before") + c.name, Kind::kPlain);
+    auto probe = StartProbeAsNobody(client->Pid());
+    ASSERT_EQ(probe->ReadLine(5s), "capability 1");
+    probe->WriteLine("open");
+    EXPECT_EQ(probe->ReadLine(3s), "opened 0");
+    probe->WriteLine("read");
+    EXPECT_EQ(probe->ReadLine(3s), std::string("read 0 Before") + c.name);
+    const std::string program = c.setGroupId ? SetGroupIdCopy() : client_;
+    ASSERT_TRUE(client->WriteLine("exec " + program + " --name " + c.name));
+    ASSERT_EQ(client->ReadLine(5s), "ready") << "the client runs the other program";
+    probe->WriteLine("read");
+    EXPECT_EQ(probe->ReadLine(3s), "read 2 ") << "refused, and nothing of it given";
+    probe->WriteLine("read");
+    EXPECT_EQ(probe->ReadLine(3s), "read 2 ") << "no further read until opened again";
+    probe->WriteLine("open");
+    EXPECT_EQ(probe->ReadLine(3s), c.setGroupId ? "opened 2" : "opened 0");
+    if (!c.setGroupId) {
+      probe->WriteLine("read");
+      EXPECT_EQ(probe->ReadLine(3s), std::string("read 0 ") + c.name);
+    }
   }
 }
 

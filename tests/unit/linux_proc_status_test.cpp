@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/linux/exec_identity_linux.hpp"
 #include "platform/linux/own_user_rule_linux.hpp"
 #include "platform/linux/proc_status_linux.hpp"
 #include "platform/linux/process_ancestry_linux.hpp"
@@ -92,7 +93,49 @@ TEST(ProcessAncestry, ThisProcessDescendsFromItsParentAndNotFromItself) {
   EXPECT_FALSE(IsDescendantOf(getpid(), getpid()));
   EXPECT_FALSE(IsDescendantOf(getppid(), getpid()));
   EXPECT_FALSE(IsDescendantOf(0, getpid()));
-  EXPECT_EQ(OwnedByAppletUser(getpid()), true);
+  if (geteuid() != 0) {
+    EXPECT_EQ(OwnedByAppletUser(getpid()), true);
+  }
+}
+
+// A reader without privilege may read only a process whose permitted capabilities are a
+// subset of its own: the applet's user holds none.
+TEST(OwnUserRule, AProcessHoldingAnyPermittedCapabilityIsNotTheUsersOwn) {
+  const std::pair<const char*, bool> cases[] = {
+      {"CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\n", true},
+      {"CapPrm:\t0000000000000400\nCapEff:\t0000000000000000\n", false},  // ambient, say
+      {"CapPrm:\t000001ffffffffff\n", false},
+      {"CapPrm:\t8000000000000000\n", false},
+      {"CapPrm:\t\n", false},
+      {"CapInh:\t0000000000000000\n", false},  // not told
+  };
+  for (const auto& [status, none] : cases) {
+    EXPECT_EQ(HoldsNoPermittedCapability(status), none) << status;
+  }
+}
+
+// Fields 3 to 52 of a stat line, each its number, with field n set to value.
+std::string StatLine(const std::string& name, int field, const std::string& value) {
+  std::string line = "4242 (" + name + ")";
+  for (int n = 3; n <= 52; ++n) line += " " + (n == field ? value : std::to_string(n));
+  return line + "\n";
+}
+
+// An exec gives a process a new name, new places for its code, stack, arguments and
+// environment; the counters that change as it runs are no part of who it is.
+TEST(ExecIdentity, ChangesWithTheProgramRunAndNotWithTheCounters) {
+  const auto base = ExecIdentityOf(StatLine("qvo_client.exe", 0, ""));
+  ASSERT_TRUE(base.has_value());
+  for (const int field : {22, 26, 27, 28, 45, 46, 47, 48, 49, 50, 51}) {
+    EXPECT_NE(ExecIdentityOf(StatLine("qvo_client.exe", field, "999999")), base) << field;
+  }
+  EXPECT_NE(ExecIdentityOf(StatLine("fake-client", 0, "")), base);
+  for (const int field : {3, 10, 14, 15, 20, 24, 52}) {
+    EXPECT_EQ(ExecIdentityOf(StatLine("qvo_client.exe", field, "999999")), base) << field;
+  }
+  EXPECT_TRUE(ExecIdentityOf(StatLine("a) (b", 0, "")).has_value()) << "a name with ') ('";
+  EXPECT_EQ(ExecIdentityOf("4242 (qvo_client.exe) S 1 2 3"), std::nullopt) << "cut";
+  EXPECT_EQ(ExecIdentityOf(""), std::nullopt);
 }
 
 }  // namespace

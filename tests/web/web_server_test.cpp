@@ -1,14 +1,21 @@
 // The web view's server through real sockets (runs in namespaces of its own: fixed port).
 #include "web/web_server.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <spng.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "tests/web/support/http_client.hpp"
+#include "tests/web/support/other_machine.hpp"
+#include "platform/peer_owner.hpp"
+#include "platform/server_socket.hpp"
 #include "web/applet_web_view.hpp"
 #include "web/frame_event.hpp"
 #include "web/web_view.hpp"
@@ -20,6 +27,7 @@ using namespace std::chrono_literals;
 using webtest::Connection;
 using webtest::Fetch;
 using webtest::Origin;
+using webtest::OtherMachine;
 using webtest::StatusOf;
 
 constexpr uint16_t kPort = 8715;
@@ -32,6 +40,24 @@ std::string Get(const std::string& path, const std::string& host = "127.0.0.1:87
 std::string Press(const std::string& path, const std::string& extra = "X-Qvo-Press: 1\r\n") {
   return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8715\r\n" + extra +
          "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+// Another address of this machine, added to this test's own loopback device (its network
+// namespace) with its /24: on the loopback device every address of 192.0.2.0/24 is local.
+// A local user may connect from it to 127.0.0.1.
+constexpr const char* kOtherLocalAddress = "192.0.2.2";
+
+bool HasOtherLocalAddress() {
+  static const bool added =
+      std::getenv("QVO_ISOLATED") != nullptr && std::system("ip addr add 192.0.2.2/24 dev lo") == 0;
+  return added;
+}
+
+// The loopback addresses and, isolated, another address of this machine.
+std::vector<std::string> LocalSources() {
+  std::vector<std::string> sources{"127.0.0.1", "127.0.0.9"};
+  if (HasOtherLocalAddress()) sources.push_back(kOtherLocalAddress);
+  return sources;
 }
 
 LcdPixels Pattern(int seed) {
@@ -229,8 +255,11 @@ TEST(AppletWebView, ListensWhenOpenedAnswersWhenServedAndReportsATakenPort) {
 
 // On loopback the owner of the connecting socket decides: root and the applet's own user (both
 // root here) are served; any other local user gets 403 and nothing else, whatever it asks and
-// from whichever loopback address.
+// from whichever address of this machine, a loopback one or not.
 TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
+  if (std::getenv("QVO_ISOLATED")) {
+    ASSERT_TRUE(HasOtherLocalAddress());
+  }
   const std::pair<const char*, std::string> requests[] = {
       {"the page", Get("/")},
       {"the png", Get("/frame.png")},
@@ -238,7 +267,7 @@ TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
       {"a press", Press("/button/2")},
   };
   for (const auto& [what, request] : requests) {
-    for (const char* from : {"127.0.0.1", "127.0.0.9"}) {
+    for (const std::string& from : LocalSources()) {
       SCOPED_TRACE(std::string(what) + " from " + from);
       const std::string refused = Fetch(kPort, Origin{kStranger, from}, request);
       EXPECT_EQ(StatusOf(refused), 403) << refused.substr(0, 200);
@@ -254,12 +283,61 @@ TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
   EXPECT_EQ(frames.FrameNumber(), 1u);
 }
 
+// The owner of a connection's far end is told for every connection made on this machine,
+// whatever its addresses, and for none from another machine.
+TEST(ConnectingPeerOwner, IsToldForEveryLocalAddressAndNoneFromElsewhere) {
+  if (std::getenv("QVO_ISOLATED") == nullptr) GTEST_SKIP() << "changes the network: run isolated";
+  const OtherMachine elsewhere;
+  ASSERT_TRUE(elsewhere.Ready());
+  ASSERT_TRUE(HasOtherLocalAddress());
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int reuse = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(kPort);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  const auto ownerOf = [&](const Connection& connection) {
+    if (!connection.Connected()) return PeerOwner{};
+    const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    const auto ends = EndsOfConnection(static_cast<ServerSocket>(accepted));
+    const PeerOwner owner = ends ? ConnectingPeerOwner(ends->peerAddress, ends->peerPort,
+                                                       ends->ownAddress, ends->ownPort)
+                                 : PeerOwner{};
+    close(accepted);
+    return owner;
+  };
+  for (const std::string& from : LocalSources()) {
+    for (const char* to : {"127.0.0.1", kOtherLocalAddress, OtherMachine::kHere}) {
+      SCOPED_TRACE(from + " to " + to);
+      const Connection strangers(kPort, Origin{kStranger, from, to});
+      ASSERT_TRUE(strangers.Connected());
+      const PeerOwner stranger = ownerOf(strangers);
+      EXPECT_TRUE(stranger.known);
+      EXPECT_EQ(stranger.user, std::to_string(kStranger));
+      EXPECT_FALSE(stranger.mayWatch);
+      const PeerOwner own = ownerOf(Connection(kPort, Origin{std::nullopt, from, to}));
+      EXPECT_TRUE(own.known && own.mayWatch) << own.user;
+    }
+  }
+  std::unique_ptr<Connection> fromThere;
+  elsewhere.Run([&] {
+    fromThere =
+        std::make_unique<Connection>(kPort, Origin{kStranger, "10.9.0.2", OtherMachine::kHere});
+  });
+  EXPECT_FALSE(ownerOf(*fromThere).known) << "no socket of this machine holds its far end";
+  close(listener);
+}
+
 // Each local user holds at most its share of the connections, however many loopback
 // addresses it connects from; the next is closed at once, and others are still served.
 TEST_F(WebServerTest, ALocalUserCannotTakeEverySlot) {
+  const bool otherAddresses = HasOtherLocalAddress();
   std::vector<std::unique_ptr<Connection>> held;
   for (int i = 0; i < kConnectionsPerPeer; ++i) {
-    const std::string from = "127.0.0." + std::to_string(1 + i % 4);
+    const std::string from =
+        (otherAddresses && i % 2 ? "192.0.2." : "127.0.0.") + std::to_string(1 + i % 4);
     held.push_back(std::make_unique<Connection>(kPort, Origin{kStranger, from}));
     ASSERT_TRUE(held.back()->Connected());
   }
@@ -277,29 +355,47 @@ TEST_F(WebServerTest, ALocalUserCannotTakeEverySlot) {
   EXPECT_TRUE(admitted) << "a closed connection gives its place back";
 }
 
-// Elsewhere the address is the peer: one address cannot take every slot either. The addresses
-// are added to this test's own loopback device (its network namespace).
+// Elsewhere the address is the peer: one address of another machine cannot take every slot
+// either. The other machine is a network namespace of this test's, joined by a veth pair.
+// A local user counts as itself from every address of this machine, the token aside.
 TEST(WebView, OneAddressCannotTakeEverySlot) {
   if (std::getenv("QVO_ISOLATED") == nullptr) GTEST_SKIP() << "changes the network: run isolated";
-  ASSERT_EQ(std::system("ip addr add 10.0.0.2/32 dev lo && ip addr add 10.0.0.3/32 dev lo"), 0);
+  const OtherMachine elsewhere;
+  ASSERT_TRUE(elsewhere.Ready());
+  ASSERT_TRUE(HasOtherLocalAddress());
   FrameExchange frames;
   const StartedView view = StartWebView({"0.0.0.0", kPort}, frames);
   ASSERT_TRUE(view.server) << view.error;
   const std::string token = view.url.substr(view.url.find("?token=") + 7);
+  const Origin fromThere{std::nullopt, "10.9.0.2", OtherMachine::kHere};
   std::vector<std::unique_ptr<Connection>> held;
-  for (int i = 0; i < kConnectionsPerPeer; ++i) {
-    held.push_back(
-        std::make_unique<Connection>(kPort, Origin{std::nullopt, "10.0.0.2", "10.0.0.2"}));
-    ASSERT_TRUE(held.back()->Connected());
-  }
-  Connection oneTooMany(kPort, Origin{std::nullopt, "10.0.0.2", "10.0.0.2"});
-  EXPECT_TRUE(oneTooMany.ClosedSilently(3s));
-  const Origin other{std::nullopt, "10.0.0.3", "10.0.0.2"};
+  elsewhere.Run([&] {
+    for (int i = 0; i < kConnectionsPerPeer; ++i) {
+      held.push_back(std::make_unique<Connection>(kPort, fromThere));
+    }
+  });
+  ASSERT_EQ(held.size(), static_cast<size_t>(kConnectionsPerPeer));
+  for (const auto& connection : held) ASSERT_TRUE(connection->Connected());
+  std::unique_ptr<Connection> oneTooMany;
+  elsewhere.Run([&] { oneTooMany = std::make_unique<Connection>(kPort, fromThere); });
+  EXPECT_TRUE(oneTooMany->ClosedSilently(3s));
   const std::string page =
-      "GET /?token=" + token + " HTTP/1.1\r\nHost: 10.0.0.2:8715\r\nConnection: close\r\n\r\n";
-  EXPECT_EQ(StatusOf(Fetch(kPort, other, page)), 200) << "another address is served";
-  EXPECT_EQ(StatusOf(Fetch(kPort, Origin{kStranger, "127.0.0.1"}, Get("/?token=" + token))), 403)
-      << "a local stranger gets nothing, token or not";
+      "GET /?token=" + token + " HTTP/1.1\r\nHost: 10.9.0.1:8715\r\nConnection: close\r\n\r\n";
+  std::string fromAnotherAddress;
+  elsewhere.Run([&] {
+    fromAnotherAddress = Fetch(kPort, Origin{std::nullopt, "10.9.0.3", OtherMachine::kHere}, page);
+  });
+  EXPECT_EQ(StatusOf(fromAnotherAddress), 200) << "another address is served";
+  for (const std::string& from : LocalSources()) {
+    for (const char* to : {"127.0.0.1", OtherMachine::kHere}) {
+      SCOPED_TRACE(from + " to " + to);
+      EXPECT_EQ(StatusOf(Fetch(kPort, Origin{kStranger, from, to}, Get("/?token=" + token))), 403)
+          << "a local stranger gets nothing, token or not";
+      EXPECT_EQ(StatusOf(Fetch(kPort, Origin{std::nullopt, from, to}, Get("/?token=" + token))),
+                200)
+          << "the applet's user is served";
+    }
+  }
 }
 
 }  // namespace

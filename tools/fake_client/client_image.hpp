@@ -20,6 +20,10 @@ ClientImage ClaimClientImage(std::string& error);
 // Lets any process of the same user read this one's memory.
 void AllowReaders();
 
+// Runs another program in this process's place (its path, then its arguments), as a client
+// that execs one would; returns only when it cannot (and always on Windows).
+void RunInstead(const std::string& commandLine);
+
 // Makes this process non-dumpable, as a program of other rights is: then only a reader with
 // CAP_SYS_PTRACE may read it, even of the same user. False where there is no such thing.
 bool ForbidDumps();

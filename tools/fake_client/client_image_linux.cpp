@@ -1,8 +1,12 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "client/client_layout.hpp"
 #include "tools/fake_client/client_image.hpp"
@@ -41,6 +45,16 @@ ClientImage ClaimClientImage(std::string& error) {
 }
 
 void AllowReaders() { prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0); }
+
+void RunInstead(const std::string& commandLine) {
+  std::vector<std::string> words;
+  std::istringstream split(commandLine);
+  for (std::string word; split >> word;) words.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  if (!words.empty()) execv(argv[0], argv.data());
+}
 
 bool ForbidDumps() { return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0; }
 

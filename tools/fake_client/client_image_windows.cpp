@@ -44,6 +44,8 @@ ClientImage ClaimClientImage(std::string& error) {
 void AllowReaders() {}
 
 // Windows has no dumpable flag.
+void RunInstead(const std::string&) {}
+
 bool ForbidDumps() { return false; }
 
 }  // namespace qvo::fake

@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "                      [--mp-max N] [--exp N] [--skill N] [--str N] [--int N]\n"
     "                      [--no-character] [--not-dumpable] [--no-ptracer]\n"
     "TEXT may hold \\xHH escapes. Then reads lines 'KEY VALUE' (same keys, plus\n"
-    "'character on|off') from standard input; ends at end of input or on SIGTERM.\n";
+    "'character on|off', and on Linux 'exec PATH ARGS...') from standard input; ends at\n"
+    "end of input or on SIGTERM.\n";
 
 struct ProcessOptions {
   bool notDumpable = false;
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   for (std::string line; std::getline(std::cin, line);) {
     const auto space = line.find(' ');
+    if (line.rfind("exec ", 0) == 0) RunInstead(line.substr(5));
     if (space == std::string::npos ||
         !SetValue(values, line.substr(0, space), line.substr(space + 1))) {
       std::fprintf(stderr, "qvo_client.exe: cannot take '%s'\n", line.c_str());

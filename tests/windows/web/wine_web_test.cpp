@@ -197,11 +197,19 @@ TEST_F(WineWebTest, ForeignHostIsRefused) {
 }
 
 // A peer whose owner cannot be told is refused: under Wine, any process that is no Wine
-// process of this prefix's user (here this Linux test itself, though it runs as root).
+// process of this prefix's user (here this Linux test itself, though it runs as root), from
+// a loopback address or from another address of this machine (added to the test's own
+// loopback device).
 TEST_F(WineWebTest, PeerOfUnknownOwnerIsRefused) {
-  const std::string response = webtest::Fetch(
-      kWindowsPort, "GET /frame.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string request =
+      "GET /frame.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string response = webtest::Fetch(kWindowsPort, request);
   EXPECT_EQ(webtest::StatusOf(response), 403) << response;
+  if (std::getenv("QVO_ISOLATED") == nullptr) return;
+  ASSERT_EQ(std::system("ip addr add 192.0.2.2/24 dev lo"), 0);
+  const std::string fromThere =
+      webtest::Fetch(kWindowsPort, webtest::Origin{std::nullopt, "192.0.2.2"}, request);
+  EXPECT_EQ(webtest::StatusOf(fromThere), 403) << fromThere;
 }
 
 // The view beside the LCD window (Wine's null display driver makes the window).

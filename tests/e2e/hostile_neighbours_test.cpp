@@ -192,6 +192,47 @@ TEST_F(HostileNeighbours, EveryWebConnectionTakenLeavesDescriptorsForFramesAndNa
   crowd.Signal(SIGKILL);
 }
 
+// Another user's process asks the web view, as curl does, from 127.0.0.1 and from another
+// address of this machine (added to this test's own loopback device): it gets neither the
+// frame nor a press, while the applet's user (root here) gets both from either address.
+TEST_F(HostileNeighbours, AnotherUsersRequestsFromAnyAddressOfThisMachineGet403) {
+  constexpr const char* kWebUrl = "http://127.0.0.1:18020";
+  ASSERT_EQ(std::system("ip addr add 192.0.2.2/24 dev lo"), 0);
+  auto client = StartClient({QVO_FAKE_CLIENT_PATH, "--name", "Secret"});
+  auto applet = StartApplet(
+      "true", {QVO_APPLET_PATH, "--lcd", "file:" + framePath_, "--web", "127.0.0.1:18020"});
+  ASSERT_TRUE(ShowsWithin(ExpectedStatsFrame(FakeDefaults("Secret"), 1), 5s)) << Errors();
+  const auto statusOf = [](std::vector<std::string> curl) {
+    ChildProcess run(curl);
+    const auto status = run.ReadLine(10s);
+    EXPECT_EQ(run.Wait(10s), 0);
+    return status.value_or("none");
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> request;
+    const char* served;
+  } requests[] = {
+      {"the frame", {std::string(kWebUrl) + "/frame.png"}, "200"},
+      {"a press",
+       {"-X", "POST", "-H", "X-Qvo-Press: 1", std::string(kWebUrl) + "/button/2"},
+       "204"},
+  };
+  for (const auto& r : requests) {
+    for (const char* from : {"127.0.0.1", "192.0.2.2"}) {
+      SCOPED_TRACE(std::string(r.what) + " from " + from);
+      std::vector<std::string> curl{"/usr/bin/curl",  "-s",          "-o", "/dev/null", "-w",
+                                    "%{http_code}\n", "--interface", from};
+      curl.insert(curl.end(), r.request.begin(), r.request.end());
+      EXPECT_EQ(statusOf(AsUser(kStranger, curl)), "403");
+      EXPECT_EQ(statusOf(curl), r.served) << "the applet's user";
+    }
+  }
+  applet->Signal(SIGTERM);
+  EXPECT_EQ(applet->Wait(3s), 0);
+  EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(HostileNeighbours, AFloodingListenerNeitherSlowsThePassesNorDelaysTheEnd) {
   ChildProcess listener({QVO_HOSTILE_LISTENER_PATH, "flood"});
   ASSERT_EQ(listener.ReadLine(5s), "listening");

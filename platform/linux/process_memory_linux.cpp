@@ -82,8 +82,9 @@ MemoryError LinuxProcessMemory::StillTheOneOpened() {
   return ExecIdentity(pid_) == identity_ ? MemoryError::kNone : MemoryError::kAccessDenied;
 }
 
+// A failed read gives its caller nothing to use: only what was read is checked.
 MemoryError LinuxProcessMemory::Checked(MemoryError read, std::span<const MemoryPiece> pieces) {
-  if (read != MemoryError::kNone && read != MemoryError::kUnreadable) return read;
+  if (read != MemoryError::kNone) return read;
   const MemoryError still = StillTheOneOpened();
   if (still == MemoryError::kNone) return read;
   changed_ = true;

@@ -31,7 +31,7 @@ std::vector<unsigned char> TcpTableWithOwners() {
 
 uint16_t PortOf(DWORD port) { return ntohs(static_cast<u_short>(port)); }
 
-struct ConnectionEnds {
+struct TcpEnds {
   uint32_t peerAddress;
   uint16_t peerPort;
   uint32_t ownAddress;
@@ -44,7 +44,7 @@ struct OwningProcess {
 };
 
 // The process holding the established connection's connecting end.
-std::optional<OwningProcess> ConnectingProcess(const ConnectionEnds& ends) {
+std::optional<OwningProcess> ConnectingProcess(const TcpEnds& ends) {
   const std::vector<unsigned char> buffer = TcpTableWithOwners();
   if (buffer.empty()) return std::nullopt;
   const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_MODULE*>(buffer.data());
@@ -110,7 +110,7 @@ ULONGLONG CreationTime(HANDLE process) {
 // after that one ended may carry by now. Held open, a process keeps its number; it made the
 // socket only if it existed when the socket was made. Where the table gives no time (Wine,
 // whose table names a process holding the socket now), it must still name the process held.
-bool MadeTheSocket(HANDLE process, const OwningProcess& named, const ConnectionEnds& ends) {
+bool MadeTheSocket(HANDLE process, const OwningProcess& named, const TcpEnds& ends) {
   if (named.socketMade != 0) return CreationTime(process) <= named.socketMade;
   const auto again = ConnectingProcess(ends);
   return again && again->pid == named.pid;
@@ -120,7 +120,7 @@ bool MadeTheSocket(HANDLE process, const OwningProcess& named, const ConnectionE
 
 PeerOwner ConnectingPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
                               uint16_t ownPort) {
-  const ConnectionEnds ends{peerAddress, peerPort, ownAddress, ownPort};
+  const TcpEnds ends{peerAddress, peerPort, ownAddress, ownPort};
   const auto named = ConnectingProcess(ends);
   if (!named) return {};
   const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, named->pid));

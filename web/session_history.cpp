@@ -30,6 +30,8 @@ void SessionHistory::MoveToCoarse(const SessionSample& sample) {
     coarse_.back() = sample;
     return;
   }
+  // Room for all at once: the vector never grows past it by doubling.
+  if (coarse_.capacity() == 0) coarse_.reserve(kMostCoarseSamples + 1);
   coarse_.push_back(sample);
   if (coarse_.size() > kMostCoarseSamples) Thin();
 }
@@ -38,7 +40,7 @@ void SessionHistory::MoveToCoarse(const SessionSample& sample) {
 void SessionHistory::Thin() {
   coarseStep_ *= 2;
   std::vector<SessionSample> kept;
-  kept.reserve(kMostCoarseSamples);
+  kept.reserve(kMostCoarseSamples + 1);
   for (const SessionSample& sample : coarse_) {
     if (!kept.empty() && kept.back().second / coarseStep_ == sample.second / coarseStep_) {
       kept.back() = sample;

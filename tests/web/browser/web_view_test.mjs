@@ -283,21 +283,23 @@ async function sessionChecks(browser) {
         listed.clients[0].expGained === 1750 && listed.clients[0].expPerHourRecent === 180000,
         `/session.json lists both clients (${JSON.stringify(listed).slice(0, 160)}…)`);
 
-  await feed(feeder, "rename 1 Cyd");
-  const renamed = await until(page, fieldIs, ["name", "Cyd"]);
+  await feed(feeder, "rename 1 <b>Cyd</b>");
+  const renamed = await until(page, fieldIs, ["name", "<b>Cyd</b>"]);
   const restarted = await plotInk(page);
   check(renamed && restarted.samples <= 1, `another character starts a new plot (${restarted.samples} samples)`);
+  check(await page.evaluate(() => document.querySelector("#numbers b") === null),
+        "a name is shown as text, never as markup");
   await feed(feeder, "play 3");
 
   const numbersOnly = await browser.newPage();
   await numbersOnly.goto(feederUrl + "?show=numbers&theme=transparent");
-  await until(numbersOnly, fieldIs, ["name", "Cyd"]);
+  await until(numbersOnly, fieldIs, ["name", "<b>Cyd</b>"]);
   const onlyNumbers = await numbersOnly.evaluate(() => ({
     frame: getComputedStyle(document.getElementById("frame")).display,
     session: getComputedStyle(document.getElementById("session")).display,
     name: document.querySelector('#numbers [data-field="name"]').textContent,
   }));
-  check(onlyNumbers.frame === "none" && onlyNumbers.session !== "none" && onlyNumbers.name === "Cyd",
+  check(onlyNumbers.frame === "none" && onlyNumbers.session !== "none" && onlyNumbers.name === "<b>Cyd</b>",
         `?show=numbers hides the LCD picture (${JSON.stringify(onlyNumbers)})`);
   await numbersOnly.screenshot({ path: join(outputDir, "web-view-numbers.png") });
   await numbersOnly.close();
@@ -314,6 +316,26 @@ async function sessionChecks(browser) {
   await lcdOnly.close();
 
   await page.screenshot({ path: join(outputDir, "web-view-session.png") });
+
+  // A page left open for 30 hours of play, fed an hour at a time: its own copy stays bounded,
+  // the last hour a second apart, the time before at least a minute apart.
+  const thinned = await page.evaluate(() => {
+    const client = { name: "Ada", expPerHourRecent: null, expPerHourSession: null,
+                     secondsToNextLevel: null, playSeconds: 0, expGained: 0, expLost: 0, levelsGained: 0 };
+    showSession({ client, restart: true, samples: [] });
+    for (let hour = 0; hour < 30; hour++) {
+      const batch = [];
+      for (let t = hour * 3600; t < (hour + 1) * 3600; t++) batch.push([t, t, 50, 100, 20, 40]);
+      showSession({ client, restart: false, samples: batch });
+    }
+    const last = samples[samples.length - 1][0];
+    const older = samples.filter((s) => s[0] <= last - 3600);
+    const gaps = older.slice(1).map((s, i) => s[0] - older[i][0]);
+    return { size: samples.length, lastHour: samples.length - older.length, last,
+             smallestGap: Math.min(...gaps) };
+  });
+  check(thinned.size <= 3600 + 2880 + 120 && thinned.lastHour === 3600 && thinned.last === 30 * 3600 - 1 &&
+        thinned.smallestGap >= 60, `the page's plot stays bounded over a long session (${JSON.stringify(thinned)})`);
   await page.close();
 }
 

@@ -295,6 +295,7 @@ TEST(AppletWebView, ListensWhenOpenedAnswersWhenServedAndReportsATakenPort) {
 // root here) are served; any other local user gets 403 and nothing else, whatever it asks and
 // from whichever loopback address.
 TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
+  frames.PublishSessions({{Client(11, "Ada", 5)}, 0});
   const std::pair<const char*, std::string> requests[] = {
       {"the page", Get("/")},          {"the png", Get("/frame.png")},
       {"the events", Get("/events")},  {"the session numbers", Get("/session.json")},
@@ -307,6 +308,7 @@ TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
       EXPECT_EQ(StatusOf(refused), 403) << refused.substr(0, 200);
       EXPECT_EQ(webtest::BodyOf(refused), "refused\n");
       EXPECT_EQ(refused.find("data:"), std::string::npos);
+      EXPECT_EQ(refused.find("Ada"), std::string::npos) << "no session numbers";
       Connection root(kPort, Origin{0u, from});
       root.Send(request);
       ASSERT_TRUE(root.ReadUntil("\r\n", 5s));

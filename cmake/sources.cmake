@@ -51,8 +51,12 @@ set(QVO_WEB_SOURCES
   web/web_address.cpp
   web/peer_shares.cpp
 )
-# Portable, and checked as the core is (check_layers.cmake).
-set(QVO_PORTABLE_WEB_SOURCES ${QVO_WEB_SOURCES})
+# Portable, and checked as the core is (check_layers.cmake), with the view's own pure parts.
+set(QVO_PORTABLE_WEB_SOURCES ${QVO_WEB_SOURCES}
+  web/json_text.cpp
+  web/session_history.cpp
+  web/session_json.cpp
+)
 
 set(QVO_APP_SOURCES
   app/app_pages.cpp
@@ -75,6 +79,9 @@ set(QVO_WEB_VIEW_SOURCES
   web/web_view.cpp
   web/applet_web_view.cpp
   web/frame_png.cpp
+  web/json_text.cpp
+  web/session_history.cpp
+  web/session_json.cpp
 )
 if(WIN32)
   list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api_linked.cpp)

@@ -72,6 +72,9 @@ WebVerdict JudgeRequest(const WebRequest& request, const WebPolicy& policy) {
   if (request.path == "/") return Serve(WebRoute::kPage, request.method, "GET");
   if (request.path == "/events") return Serve(WebRoute::kEvents, request.method, "GET");
   if (request.path == "/frame.png") return Serve(WebRoute::kFramePng, request.method, "GET");
+  if (request.path == "/session.json") {
+    return Serve(WebRoute::kSessionJson, request.method, "GET");
+  }
   if (request.path.substr(0, 8) == "/button/") return JudgeButton(request);
   return {404, WebRoute::kPage, 0};
 }

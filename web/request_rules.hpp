@@ -6,7 +6,7 @@
 namespace qvo {
 
 // What the web view answers to, and who may ask.
-enum class WebRoute { kPage, kEvents, kFramePng, kButton };
+enum class WebRoute { kPage, kEvents, kFramePng, kSessionJson, kButton };
 
 // The header a button press must carry: a cross-site form cannot send it, and a cross-site
 // script may only after a CORS preflight, which the view never grants.

@@ -13,6 +13,8 @@
 #include "web/microhttpd_api.hpp"
 #include "web/peer_shares.hpp"
 #include "web/request_rules.hpp"
+#include "web/session_history.hpp"
+#include "web/session_json.hpp"
 #include "web/view_page.hpp"
 #include "web/web_address.hpp"
 
@@ -40,6 +42,9 @@ struct Viewer {
   MhdServer* server = nullptr;
   MHD_Connection* connection = nullptr;
   uint64_t sentFrame = 0;
+  uint64_t sentSessions = 0;
+  uint64_t historySerial = 0;  // the session whose samples the page holds (0: none)
+  int64_t historyUntil = -1;   // the last second of them
   std::string pending = "retry: 2000\n\n";
   size_t offset = 0;
   bool suspended = false;  // waiting for a frame; guarded by the server's viewer lock
@@ -79,9 +84,12 @@ class MhdServer final : public WebServer {
   MHD_Result Send(MHD_Connection* connection, int status, std::string_view body, const char* type);
   MHD_Result ServeEvents(MHD_Connection* connection);
   MHD_Result ServePng(MHD_Connection* connection);
+  MHD_Result ServeSessionJson(MHD_Connection* connection);
   bool NextEvent(Viewer& viewer);
   const std::string& CurrentFrameEvent(uint64_t& number);
+  std::string SessionEventFor(Viewer& viewer);
   void WakeViewers();
+  void TakeSessions(uint64_t& seen);
   void WaitForFarewells();
 
   void AddCommonHeaders(MHD_Response* response);
@@ -102,6 +110,11 @@ class MhdServer final : public WebServer {
   uint64_t pngNumber_ = 0;
   std::vector<uint8_t> png_;
   PeerShares shares_{kConnectionsPerPeer};
+  // Fed by the waker's thread, read by the server's.
+  mutable std::mutex sessionsMutex_;
+  std::shared_ptr<const SessionView> sessions_;
+  uint64_t sessionsNumber_ = 0;
+  SessionHistories histories_;
 };
 
 // Who is at the far end of one connection, and whether it holds a place in its share.
@@ -264,6 +277,8 @@ MHD_Result MhdServer::Answer(MHD_Connection* connection, const char* url, const 
       return ServeEvents(connection);
     case WebRoute::kFramePng:
       return ServePng(connection);
+    case WebRoute::kSessionJson:
+      return ServeSessionJson(connection);
     case WebRoute::kButton:
       frames_.PressButton(verdict.button);
       return Send(connection, 204, "", "text/plain; charset=utf-8");
@@ -301,6 +316,13 @@ MHD_Result MhdServer::ServePng(MHD_Connection* connection) {
   if (png_.empty()) return Send(connection, 500, "no image\n", "text/plain; charset=utf-8");
   const std::string_view bytes(reinterpret_cast<const char*>(png_.data()), png_.size());
   return Send(connection, 200, bytes, "image/png");
+}
+
+MHD_Result MhdServer::ServeSessionJson(MHD_Connection* connection) {
+  std::shared_ptr<const SessionView> sessions;
+  frames_.CopySessions(sessions);
+  const std::string json = SessionListJson(sessions ? *sessions : SessionView{});
+  return Send(connection, 200, json, "application/json; charset=utf-8");
 }
 
 MHD_Result MhdServer::ServeEvents(MHD_Connection* connection) {
@@ -362,6 +384,8 @@ bool MhdServer::NextEvent(Viewer& viewer) {
     viewer.ended = true;
   } else if (const uint64_t number = frames_.FrameNumber(); number != viewer.sentFrame) {
     viewer.pending = CurrentFrameEvent(viewer.sentFrame);
+  } else if (std::string event = SessionEventFor(viewer); !event.empty()) {
+    viewer.pending = std::move(event);
   } else if (now - viewer.lastEvent >= kHeartbeat) {
     viewer.pending = ": still here\n\n";
   } else {
@@ -383,13 +407,50 @@ const std::string& MhdServer::CurrentFrameEvent(uint64_t& number) {
   return event_;
 }
 
-// The waker's thread: resumes the viewers that have something to send (a new frame, a
-// heartbeat due, the farewell), outside the viewer lock.
+// The shown client's numbers and the samples the viewer's page lacks: all of the session's
+// when it shows another session, else the ones after what it has. Empty when the viewer has
+// the newest sessions already.
+std::string MhdServer::SessionEventFor(Viewer& viewer) {
+  std::lock_guard lock(sessionsMutex_);
+  if (viewer.sentSessions == sessionsNumber_) return {};
+  viewer.sentSessions = sessionsNumber_;
+  SessionUpdate update;
+  if (sessions_ && sessions_->shown && *sessions_->shown < sessions_->clients.size()) {
+    update.shown = &sessions_->clients[*sessions_->shown];
+  }
+  const auto* entry = update.shown ? histories_.Of(update.shown->pid) : nullptr;
+  update.restart = entry == nullptr || entry->serial != viewer.historySerial;
+  if (entry != nullptr) {
+    update.samples = update.restart ? entry->history.Samples()
+                                    : entry->history.SamplesAfter(viewer.historyUntil);
+  }
+  viewer.historySerial = entry ? entry->serial : 0;
+  if (update.restart) viewer.historyUntil = -1;
+  if (!update.samples.empty()) viewer.historyUntil = update.samples.back().second;
+  return SessionEvent(update);
+}
+
+// The newest sessions, once, into the histories (on the waker's thread, never the loop's).
+void MhdServer::TakeSessions(uint64_t& seen) {
+  std::shared_ptr<const SessionView> sessions;
+  const uint64_t number = frames_.CopySessions(sessions);
+  if (number == seen) return;
+  seen = number;
+  std::lock_guard lock(sessionsMutex_);
+  if (sessions) histories_.Update(*sessions);
+  sessions_ = std::move(sessions);
+  sessionsNumber_ = number;
+}
+
+// The waker's thread: resumes the viewers that have something to send (a new frame, new
+// sessions, a heartbeat due, the farewell), outside the viewer lock.
 void MhdServer::WakeViewers() {
   uint64_t seen = 0;
+  uint64_t seenSessions = 0;
   for (;;) {
-    frames_.WaitForNewer(seen, kWakerTick);
+    frames_.WaitForNewer(seen, seenSessions, kWakerTick);
     seen = frames_.FrameNumber();
+    TakeSessions(seenSessions);
     const auto now = Clock::now();
     std::vector<MHD_Connection*> due;
     bool stop = false;
@@ -397,8 +458,9 @@ void MhdServer::WakeViewers() {
       std::lock_guard lock(viewersMutex_);
       stop = stopping_;
       for (Viewer* viewer : viewers_) {
-        const bool ready =
-            stop || viewer->sentFrame != seen || now - viewer->lastEvent >= kHeartbeat;
+        const bool ready = stop || viewer->sentFrame != seen ||
+                           viewer->sentSessions != seenSessions ||
+                           now - viewer->lastEvent >= kHeartbeat;
         if (!viewer->suspended || !ready) continue;
         viewer->suspended = false;
         due.push_back(viewer->connection);

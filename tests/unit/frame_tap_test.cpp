@@ -23,5 +23,19 @@ TEST(FrameTap, HandsTheFrameToTheViewAndNothingWithoutAPage) {
   EXPECT_EQ(tap.TakeButtons(), 4u);
 }
 
+TEST(FrameTap, HandsTheSessionsToTheView) {
+  FrameExchange frames;
+  FrameTap tap(frames);
+  SessionView sessions;
+  sessions.clients.resize(2);
+  sessions.clients[1].name = "Bo";
+  sessions.shown = 1;
+  tap.ShowSessions(sessions);
+  std::shared_ptr<const SessionView> shown;
+  EXPECT_EQ(frames.CopySessions(shown), 1u);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(*shown, sessions);
+}
+
 }  // namespace
 }  // namespace qvo

@@ -18,6 +18,7 @@
 #include "platform/server_socket.hpp"
 #include "web/applet_web_view.hpp"
 #include "web/frame_event.hpp"
+#include "web/session_json.hpp"
 #include "web/web_view.hpp"
 
 namespace qvo {
@@ -100,6 +101,8 @@ TEST_F(WebServerTest, BadRequestsGetA4xxAndChangeNothing) {
        "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:8715\r\nConnection: close\r\n\r\n"},
       {"a button by GET", Get("/button/2")},
       {"png by POST", Press("/frame.png")},
+      {"session numbers by POST", Press("/session.json")},
+      {"session numbers, a foreign Host", Get("/session.json", "evil.example:8715")},
       {"button 5", Press("/button/5")},
       {"a button without the header", Press("/button/2", "")},
       {"a cross-site form",
@@ -169,6 +172,65 @@ TEST_F(WebServerTest, AViewerGetsTheFrameAtOnceAndEveryChangedOneAfter) {
   EXPECT_NE(viewer->Received().find("Content-Type: text/event-stream"), std::string::npos);
 }
 
+SessionNumbers Client(int32_t pid, const std::string& name, int64_t second) {
+  SessionNumbers n;
+  n.pid = pid;
+  n.name = name;
+  n.level = 3;
+  n.playMilliseconds = second * 1000 + 250;
+  n.expGained = second * 10;
+  n.hp = 40;
+  n.hpMax = 50;
+  n.expPerHourRecent = 36000.0;
+  return n;
+}
+
+TEST_F(WebServerTest, SessionJsonHoldsEveryClientOfTheNewestPass) {
+  const std::string before = Fetch(kPort, Get("/session.json"));
+  EXPECT_EQ(StatusOf(before), 200);
+  EXPECT_NE(before.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
+  EXPECT_NE(before.find("X-Content-Type-Options: nosniff"), std::string::npos);
+  EXPECT_EQ(webtest::BodyOf(before), "{\"clients\":[]}\n");
+
+  const SessionView view{{Client(11, "Ada", 5), Client(12, "Bo \"\xFC\"", 7)}, 1};
+  frames.PublishSessions(view);
+  EXPECT_EQ(webtest::BodyOf(Fetch(kPort, Get("/session.json"))), SessionListJson(view));
+}
+
+// A viewer gets the shown client's numbers with all of its session's samples, then only the
+// samples it lacks, and all of them again when another client is shown.
+TEST_F(WebServerTest, AViewerGetsTheShownSessionAndItsSamplesLive) {
+  const auto ada = [](int64_t second) { return Client(11, "Ada", second); };
+  const auto bo = [](int64_t second) { return Client(12, "Bo", second); };
+  SessionView view{{}, 0};
+  for (int64_t second = 0; second < 3; ++second) {
+    view.clients = {ada(second), bo(second)};
+    frames.PublishSessions(view);
+    std::this_thread::sleep_for(50ms);  // each pass taken in by the view
+  }
+  auto viewer = OpenViewer();
+  const std::string full = SessionEvent(
+      {&view.clients[0], true, {SampleOf(ada(0)), SampleOf(ada(1)), SampleOf(ada(2))}});
+  EXPECT_TRUE(viewer->ReadUntil(full, 5s)) << "a late viewer gets the whole session so far:\n"
+                                           << viewer->Received();
+
+  viewer->Forget();
+  view.clients = {ada(3), bo(3)};
+  frames.PublishSessions(view);
+  EXPECT_TRUE(viewer->ReadUntil(SessionEvent({&view.clients[0], false, {SampleOf(ada(3))}}), 5s))
+      << viewer->Received();
+
+  viewer->Forget();
+  view.shown = 1;  // the player stepped to the other client
+  frames.PublishSessions(view);
+  const std::vector<SessionSample> boSamples = {SampleOf(bo(0)), SampleOf(bo(1)), SampleOf(bo(2)),
+                                                SampleOf(bo(3))};
+  EXPECT_TRUE(viewer->ReadUntil(SessionEvent({&view.clients[1], true, boSamples}), 5s))
+      << viewer->Received();
+  EXPECT_TRUE(webtest::EventFrames(webtest::BodyOf(viewer->Received())).empty())
+      << "the frame did not change";
+}
+
 TEST_F(WebServerTest, ViewersAreCappedAndAClosedOneFreesItsPlace) {
   std::vector<std::unique_ptr<Connection>> viewers;
   for (int i = 0; i < kMaxViewers; ++i) {
@@ -209,6 +271,8 @@ TEST(WebView, AnyAddressButLoopbackAsksForTheTokenOfThePrintedUrl) {
   EXPECT_EQ(token.size(), 32u);
   EXPECT_EQ(StatusOf(Fetch(kPort, Get("/"))), 403);
   EXPECT_EQ(StatusOf(Fetch(kPort, Get("/frame.png?token=" + token.substr(1)))), 403);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/session.json"))), 403);
+  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/session.json?token=" + token))), 200);
   EXPECT_EQ(StatusOf(Fetch(kPort, Get("/?token=" + token))), 200);
   EXPECT_EQ(StatusOf(Fetch(kPort, Get("/?token=" + token, "10.0.0.7:8715"))), 200);
   EXPECT_EQ(StatusOf(Fetch(kPort, Get("/?token=" + token, "attacker.example:8715"))), 403);
@@ -260,10 +324,10 @@ TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
   if (std::getenv("QVO_ISOLATED")) {
     ASSERT_TRUE(HasOtherLocalAddress());
   }
+  frames.PublishSessions({{Client(11, "Ada", 5)}, 0});
   const std::pair<const char*, std::string> requests[] = {
-      {"the page", Get("/")},
-      {"the png", Get("/frame.png")},
-      {"the events", Get("/events")},
+      {"the page", Get("/")},          {"the png", Get("/frame.png")},
+      {"the events", Get("/events")},  {"the session numbers", Get("/session.json")},
       {"a press", Press("/button/2")},
   };
   for (const auto& [what, request] : requests) {
@@ -273,6 +337,7 @@ TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
       EXPECT_EQ(StatusOf(refused), 403) << refused.substr(0, 200);
       EXPECT_EQ(webtest::BodyOf(refused), "refused\n");
       EXPECT_EQ(refused.find("data:"), std::string::npos);
+      EXPECT_EQ(refused.find("Ada"), std::string::npos) << "no session numbers";
       Connection root(kPort, Origin{0u, from});
       root.Send(request);
       ASSERT_TRUE(root.ReadUntil("\r\n", 5s));

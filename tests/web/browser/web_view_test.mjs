@@ -1,6 +1,8 @@
 // The web view in headless Chromium (Debian's, never a downloaded one), against the real
-// applet and two fake clients. Run it in namespaces of its own (tests/support/isolated.sh):
-//   node web_view_test.mjs APPLET FAKE_CLIENT EXPECTED_ART OUTPUT_DIR
+// applet and two fake clients, and its session numbers and plot against the session feeder,
+// which drives the view through the loop's tap. Run it in namespaces of its own
+// (tests/support/isolated.sh):
+//   node web_view_test.mjs APPLET FAKE_CLIENT EXPECTED_ART OUTPUT_DIR SESSION_FEEDER
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -9,8 +11,9 @@ import { createInterface } from "node:readline";
 import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 
-const [applet, fakeClient, expectedArt, outputDir] = process.argv.slice(2);
+const [applet, fakeClient, expectedArt, outputDir, sessionFeeder] = process.argv.slice(2);
 const port = 8715;
+const feederPort = 8716;
 const url = `http://127.0.0.1:${port}/`;
 const work = mkdtempSync(join(tmpdir(), "qvo-web-"));
 const pgmPath = join(work, "lcd.pgm");
@@ -25,20 +28,38 @@ function check(condition, what) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Starts a program and resolves with it once a line of its output satisfies `ready`.
+// Starts a program and resolves with it once a line of its output satisfies `ready`. Every
+// line it prints is kept in `child.lines`.
 function start(command, args, ready) {
   const child = spawn(command, args, { stdio: ["pipe", "pipe", "inherit"] });
   children.push(child);
+  child.lines = [];
   const lines = createInterface({ input: child.stdout });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`${command} did not start`)), 10000);
     lines.on("line", (line) => {
+      child.lines.push(line);
       if (ready(line)) {
         clearTimeout(timer);
         resolve(child);
       }
     });
   });
+}
+
+// Waits until the program prints the line (after the ones already seen); false after 10 s.
+async function printed(child, wanted, from = 0) {
+  for (const deadline = Date.now() + 10000; Date.now() < deadline; await sleep(20)) {
+    if (child.lines.slice(from).includes(wanted)) return true;
+  }
+  return false;
+}
+
+// Sends the session feeder a command and waits until it has done it.
+async function feed(feeder, command) {
+  const from = feeder.lines.length;
+  feeder.stdin.write(command + "\n");
+  return printed(feeder, "done", from);
 }
 
 // The applet's own frame from its PGM file, as rows of '#' (lit) and '.'.
@@ -183,6 +204,141 @@ async function agreeing(page, read, wanted, timeout = 8000) {
   return { ok: false, ...last };
 }
 
+// The numbers shown under the LCD, by field.
+async function shownNumbers(page) {
+  return page.evaluate(() => Object.fromEntries(
+    [...document.querySelectorAll("#numbers [data-field]")].map((e) => [e.dataset.field, e.textContent])));
+}
+
+// How many of the plot's pixels have each line's colour (exp, HP, MP), and how many samples
+// it drew.
+async function plotInk(page) {
+  return page.evaluate(() => {
+    const plot = document.getElementById("plot");
+    const data = plot.getContext("2d").getImageData(0, 0, plot.width, plot.height).data;
+    const lines = [[242, 193, 78], [232, 85, 78], [78, 143, 232]];
+    const counts = [0, 0, 0];
+    for (let i = 0; i < data.length; i += 4) {
+      lines.forEach(([r, g, b], n) => {
+        const near = Math.abs(data[i] - r) + Math.abs(data[i + 1] - g) + Math.abs(data[i + 2] - b) < 40;
+        if (near && data[i + 3] > 220) counts[n]++;
+      });
+    }
+    return { counts, samples: Number(plot.dataset.samples) };
+  });
+}
+
+async function until(page, predicate, arg) {
+  return page.waitForFunction(predicate, arg, { timeout: 8000 }).then(() => true, () => false);
+}
+
+const fieldIs = ([field, text]) =>
+  document.querySelector(`#numbers [data-field="${field}"]`)?.textContent === text;
+
+// The session feeder's two clients: 50 exp a second on the first, 100 on the second
+// ('Brim"\wün', whose name the feeder holds in Windows-1252), 120 lost after 20 s.
+async function sessionChecks(browser) {
+  const feederUrl = `http://127.0.0.1:${feederPort}/`;
+  const feeder = await start(sessionFeeder, [String(feederPort)], (line) => line === `Web view: ${feederUrl}`);
+  check(await feed(feeder, "play 30"), "the feeder played 30 seconds");
+  const page = await browser.newPage();
+  await page.goto(feederUrl);
+  const first = await until(page, () => document.getElementById("session").dataset.state === "shown");
+  const numbers = await shownNumbers(page);
+  const expected = {
+    name: "Aldaricus", expPerHourRecent: "180.000", expPerHourSession: "180.000",
+    secondsToNextLevel: "0:00:10", playSeconds: "0:00:30", expGained: "1.500", expLost: "120",
+    levelsGained: "1",
+  };
+  check(first && JSON.stringify(numbers) === JSON.stringify(expected),
+        `the shown client's numbers are under the LCD (${JSON.stringify(numbers)})`);
+  const ink = await plotInk(page);
+  check(ink.samples >= 25 && ink.counts.every((n) => n > 100),
+        `the plot draws exp, HP and MP over the session (${JSON.stringify(ink)})`);
+
+  await feed(feeder, "play 5");
+  const live = await until(page, fieldIs, ["playSeconds", "0:00:35"]);
+  const later = await plotInk(page);
+  check(live && later.samples > ink.samples, `the numbers and the plot go on live (${later.samples} samples)`);
+
+  let from = feeder.lines.length;
+  await page.click('button[data-button="2"]');
+  const pressed2 = await printed(feeder, "pressed 2", from);
+  const stepped = await until(page, fieldIs, ["name", 'Brim"\\wün']);
+  const other = await shownNumbers(page);
+  check(pressed2 && stepped && other.expGained === "3.500",
+        `button 2 shows the other client's numbers, its name in UTF-8 (${JSON.stringify(other)})`);
+  check((await plotInk(page)).samples >= 25, "and its whole session's plot");
+
+  from = feeder.lines.length;
+  const framesBefore = await page.evaluate(() => Number(document.getElementById("frame").dataset.frames));
+  await page.click('button[data-button="3"]');
+  const pressed3 = await printed(feeder, "pressed 3", from);
+  const redrawn = await until(page, (n) => Number(document.getElementById("frame").dataset.frames) > n, framesBefore);
+  check(pressed3 && redrawn, "button 3 reaches the loop, which switches the page");
+
+  const listed = await page.evaluate(async () => (await fetch("/session.json")).json());
+  check(listed.clients.length === 2 && listed.clients[1].name === 'Brim"\\wün' &&
+        listed.clients[1].shown === true && listed.clients[0].shown === false &&
+        listed.clients[0].expGained === 1750 && listed.clients[0].expPerHourRecent === 180000,
+        `/session.json lists both clients (${JSON.stringify(listed).slice(0, 160)}…)`);
+
+  await feed(feeder, "rename 1 <b>Cyd</b>");
+  const renamed = await until(page, fieldIs, ["name", "<b>Cyd</b>"]);
+  const restarted = await plotInk(page);
+  check(renamed && restarted.samples <= 1, `another character starts a new plot (${restarted.samples} samples)`);
+  check(await page.evaluate(() => document.querySelector("#numbers b") === null),
+        "a name is shown as text, never as markup");
+  await feed(feeder, "play 3");
+
+  const numbersOnly = await browser.newPage();
+  await numbersOnly.goto(feederUrl + "?show=numbers&theme=transparent");
+  await until(numbersOnly, fieldIs, ["name", "<b>Cyd</b>"]);
+  const onlyNumbers = await numbersOnly.evaluate(() => ({
+    frame: getComputedStyle(document.getElementById("frame")).display,
+    session: getComputedStyle(document.getElementById("session")).display,
+    name: document.querySelector('#numbers [data-field="name"]').textContent,
+  }));
+  check(onlyNumbers.frame === "none" && onlyNumbers.session !== "none" && onlyNumbers.name === "<b>Cyd</b>",
+        `?show=numbers hides the LCD picture (${JSON.stringify(onlyNumbers)})`);
+  await numbersOnly.screenshot({ path: join(outputDir, "web-view-numbers.png") });
+  await numbersOnly.close();
+
+  const lcdOnly = await browser.newPage();
+  await lcdOnly.goto(feederUrl + "?show=lcd");
+  await until(lcdOnly, () => Number(document.getElementById("frame").dataset.frames) > 0);
+  const onlyLcd = await lcdOnly.evaluate(() => ({
+    frame: getComputedStyle(document.getElementById("frame")).display,
+    session: getComputedStyle(document.getElementById("session")).display,
+  }));
+  check(onlyLcd.frame !== "none" && onlyLcd.session === "none",
+        `?show=lcd hides the numbers (${JSON.stringify(onlyLcd)})`);
+  await lcdOnly.close();
+
+  await page.screenshot({ path: join(outputDir, "web-view-session.png") });
+
+  // A page left open for 30 hours of play, fed an hour at a time: its own copy stays bounded,
+  // the last hour a second apart, the time before at least a minute apart.
+  const thinned = await page.evaluate(() => {
+    const client = { name: "Ada", expPerHourRecent: null, expPerHourSession: null,
+                     secondsToNextLevel: null, playSeconds: 0, expGained: 0, expLost: 0, levelsGained: 0 };
+    showSession({ client, restart: true, samples: [] });
+    for (let hour = 0; hour < 30; hour++) {
+      const batch = [];
+      for (let t = hour * 3600; t < (hour + 1) * 3600; t++) batch.push([t, t, 50, 100, 20, 40]);
+      showSession({ client, restart: false, samples: batch });
+    }
+    const last = samples[samples.length - 1][0];
+    const older = samples.filter((s) => s[0] <= last - 3600);
+    const gaps = older.slice(1).map((s, i) => s[0] - older[i][0]);
+    return { size: samples.length, lastHour: samples.length - older.length, last,
+             smallestGap: Math.min(...gaps) };
+  });
+  check(thinned.size <= 3600 + 2880 + 120 && thinned.lastHour === 3600 && thinned.last === 30 * 3600 - 1 &&
+        thinned.smallestGap >= 60, `the page's plot stays bounded over a long session (${JSON.stringify(thinned)})`);
+  await page.close();
+}
+
 async function main() {
   for (const name of ["Aldaricus", "Brimwen"]) {
     await start(fakeClient, ["--name", name], (line) => line === "ready");
@@ -194,7 +350,7 @@ async function main() {
   const browser = await chromium.launchPersistentContext(join(work, "profile"), {
     executablePath: "/usr/bin/chromium",
     headless: true,
-    viewport: { width: 1000, height: 500 },
+    viewport: { width: 1000, height: 800 },
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
            "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
@@ -248,6 +404,8 @@ async function main() {
     const back = await page.waitForFunction(() => document.body.dataset.state === "live", null, { timeout: 10000 })
       .then(() => true, () => false);
     check(back, "the page reconnects by itself when the applet runs again");
+
+    await sessionChecks(browser);
   } finally {
     await browser.close();
   }

@@ -1,5 +1,8 @@
 #include "tests/web/support/http_client.hpp"
 
+#include <optional>
+#include <sstream>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -160,15 +163,26 @@ std::string DecodeBase64(const std::string& text) {
   return bytes;
 }
 
+std::vector<std::string> EventData(const std::string& body, const std::string& type) {
+  std::vector<std::string> found;
+  size_t at = 0;
+  for (size_t end; (end = body.find("\n\n", at)) != std::string::npos; at = end + 2) {
+    std::istringstream lines(body.substr(at, end - at));
+    std::string name;
+    std::optional<std::string> data;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("event: ", 0) == 0) name = line.substr(7);
+      if (line.rfind("data: ", 0) == 0) data = line.substr(6);
+    }
+    if (data && name == type) found.push_back(*data);
+  }
+  return found;
+}
+
 std::vector<std::string> EventFrames(const std::string& body) {
   std::vector<std::string> frames;
-  size_t at = 0;
-  while ((at = body.find("data: ", at)) != std::string::npos) {
-    const size_t end = body.find("\n\n", at);
-    if (end == std::string::npos) break;
-    const std::string data = body.substr(at + 6, end - at - 6);
+  for (const std::string& data : EventData(body, "")) {
     if (!data.empty()) frames.push_back(DecodeBase64(data));
-    at = end;
   }
   return frames;
 }

@@ -60,7 +60,11 @@ std::string Fetch(uint16_t port, const Origin& origin, const std::string& reques
 // The body of a response with a chunked or a plain body.
 std::string BodyOf(const std::string& response);
 
-// The frames carried in the "data:" lines of a Server-Sent Event stream's body, decoded
+// The "data:" lines of a Server-Sent Event stream's body, of the events of one type ("" for
+// events without a type, the frames).
+std::vector<std::string> EventData(const std::string& body, const std::string& type);
+
+// The frames carried in the untyped events of a Server-Sent Event stream's body, decoded
 // from base64 (each 860 bytes packed one bit a pixel).
 std::vector<std::string> EventFrames(const std::string& body);
 std::string DecodeBase64(const std::string& text);

@@ -116,7 +116,7 @@ def rows_and_values_follow_the_client(folder):
 
 def local_names(around):
     return ["qvo-lcd-%s.csv" % time.strftime("%Y%m%d-%H%M%S", time.localtime(around + offset))
-            for offset in range(-1, 4)]
+            for offset in range(-1, 12)]
 
 
 def a_taken_name_is_never_written_over_or_through(folder):
@@ -155,6 +155,20 @@ def a_missing_folder_ends_the_applet(folder):
     if applet.wait(10) != 1 or missing not in error or "No such file" not in error:
         fail(f"a missing folder: exit {applet.returncode}, {error!r}")
     print("PASS a missing folder", flush=True)
+
+
+def the_game_gets_no_descriptor_of_the_log(folder):
+    listing = os.path.join(folder, "descriptors")
+    applet = subprocess.run([APPLET, "--lcd", "none", "--log", folder, "--", "/bin/sh", "-c",
+                             f"ls -l /proc/$$/fd > {listing}"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True, timeout=30)
+    if applet.returncode != 0 or len(log_files(folder)) != 1:
+        fail(f"with a command: exit {applet.returncode}, {applet.stderr!r}")
+    with open(listing) as file:
+        descriptors = file.read()
+    if "qvo-lcd-" in descriptors or not descriptors:
+        fail("the game holds the log open:\n" + descriptors)
+    print("PASS the game gets no descriptor of the log", flush=True)
 
 
 def mount_tmpfs(path, size):
@@ -229,6 +243,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="qvo-log-")
     rows_and_values_follow_the_client(os.path.join(folder))
     for test in (a_taken_name_is_never_written_over_or_through, a_missing_folder_ends_the_applet,
+                 the_game_gets_no_descriptor_of_the_log,
                  a_full_disk_is_told_once_and_the_lcd_goes_on):
         sub = tempfile.mkdtemp(prefix="qvo-log-")
         test(sub)

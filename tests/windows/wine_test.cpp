@@ -179,11 +179,11 @@ std::vector<fs::path> LogFiles(const std::string& folder) {
   return logs;
 }
 
-// The log's names of the seconds around now, local time.
+// The log's names of the seconds around now, local time, with room for a slow start.
 std::vector<std::string> ComingLogNames() {
   std::vector<std::string> names;
   const std::time_t now = std::time(nullptr);
-  for (std::time_t second = now - 1; second <= now + 4; ++second) {
+  for (std::time_t second = now - 1; second <= now + 20; ++second) {
     std::tm local{};
     localtime_r(&second, &local);
     char name[64];

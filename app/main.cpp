@@ -51,7 +51,9 @@ Result<std::unique_ptr<CharacterLog>> StartLogIfAsked(const Options& options) {
   const std::string name = LogFileName(LocalCalendarTime(SystemClock().UnixSeconds()));
   Result<std::unique_ptr<AppendFile>> file = CreatePrivateFile(folder, name);
   if (!file.ok()) return file.error();
-  auto log = std::make_unique<CharacterLog>(std::move(*file), folder + "/" + name, TellUser);
+  const bool separated = folder.ends_with('/') || folder.ends_with('\\');
+  auto log = std::make_unique<CharacterLog>(std::move(*file),
+                                            folder + (separated ? "" : "/") + name, TellUser);
   if (const Status header = log->WriteHeader(); !header.ok()) return header.error();
   return log;
 }

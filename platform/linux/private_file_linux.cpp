@@ -78,7 +78,7 @@ Result<std::unique_ptr<AppendFile>> CreatePrivateFile(const std::string& folder,
   const FileDescriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (opened.get() < 0) return Failure("cannot open the folder " + folder, errno);
   if (const Status owner = CheckOwner(opened.get(), folder); !owner.ok()) return owner.error();
-  const std::string path = folder + "/" + name;
+  const std::string path = folder.ends_with('/') ? folder + name : folder + "/" + name;
   const int fd =
       openat(opened.get(), name.c_str(),
              O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);

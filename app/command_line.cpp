@@ -83,6 +83,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments, LcdChoic
         return {std::nullopt,
                 "--web needs [ADDR:]PORT with an IPv4 address and a port from 1 to 65535, not '" +
                     value + "'"};
+    } else if (TakeValue(arguments, i, "--log", value)) {
+      if (value.empty()) return {std::nullopt, "--log needs the folder to write the log into"};
+      options.logFolder = value;
     } else {
       return {std::nullopt, "unknown argument '" + arguments[i] + "'"};
     }
@@ -101,7 +104,7 @@ std::optional<std::string> UnavailableLcdChoice(const Options& options, LcdChoic
 
 std::string UsageText(const std::string& program, LcdChoiceTable choices) {
   std::string text = "Usage: " + program +
-                     " [--lcd BACKEND] [--web [ADDR:]PORT] [--passes N]\n"
+                     " [--lcd BACKEND] [--web [ADDR:]PORT] [--log FOLDER] [--passes N]\n"
                      "       [--interval-ms MS] [--help] [--version] [-- COMMAND [ARGS...]]\n"
                      "Shows the running game client's character on a G15 keyboard LCD.\n";
   for (const LcdChoiceRow& row : choices) {
@@ -110,6 +113,9 @@ std::string UsageText(const std::string& program, LcdChoiceTable choices) {
   return text +
          "  --web [ADDR:]PORT  also show the LCD in a browser at http://ADDR:PORT/ (default\n"
          "                     address 127.0.0.1; any other address asks for a printed token)\n"
+         "  --log FOLDER       write the values of every client read into a new CSV file,\n"
+         "                     FOLDER/qvo-lcd-YYYYMMDD-HHMMSS.csv (local start time), one row\n"
+         "                     per client and second in which a value changed\n"
          "  --passes N         end after N passes of the main loop (default: run until stopped)\n"
          "  --interval-ms MS   the wait after each pass (default 100; 0 for soak tests)\n"
          "  -- COMMAND ARGS    start COMMAND (the game) as the applet's child, so the applet may\n"

@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "app/app_pages.hpp"
+#include "app/character_log.hpp"
 #include "app/command_line.hpp"
 #include "app/launch_loop_host.hpp"
+#include "app/log_time_texts.hpp"
 #include "app/main_loop.hpp"
 #include "app/version.hpp"
 #include "client/client_layout.hpp"
 #include "lcd/sdk/lcd_sdk_front.hpp"
 #include "platform/launched_command.hpp"
 #include "platform/platform_services.hpp"
+#include "platform/private_file.hpp"
 #include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
 #include "platform/replace_file.hpp"
@@ -38,6 +41,21 @@ Result<std::unique_ptr<LaunchedCommand>> StartCommandIfAny(const Options& option
     return std::unique_ptr<LaunchedCommand>();
   }
   return LaunchCommand(options.command);
+}
+
+// The CSV log of --log, made before the game starts and before the system-call filter, under
+// which the applet may open no file for writing; writing to one already open stays allowed.
+Result<std::unique_ptr<CharacterLog>> StartLogIfAsked(const Options& options) {
+  if (!options.logFolder) return std::unique_ptr<CharacterLog>();
+  const std::string& folder = *options.logFolder;
+  const std::string name = LogFileName(LocalCalendarTime(SystemClock().UnixSeconds()));
+  Result<std::unique_ptr<AppendFile>> file = CreatePrivateFile(folder, name);
+  if (!file.ok()) return file.error();
+  const bool separated = folder.ends_with('/') || folder.ends_with('\\');
+  auto log = std::make_unique<CharacterLog>(std::move(*file),
+                                            folder + (separated ? "" : "/") + name, TellUser);
+  if (const Status header = log->WriteHeader(); !header.ok()) return header.error();
+  return log;
 }
 
 using WebView = AppletWebView;
@@ -76,6 +94,12 @@ int RunApplet(const Options& options) {
     return opened.error().code;
   }
   std::unique_ptr<WebView> web = std::move(*opened);
+  Result<std::unique_ptr<CharacterLog>> logged = StartLogIfAsked(options);
+  if (!logged.ok()) {
+    TellUser("--log: " + logged.error().message);
+    return 1;
+  }
+  const std::unique_ptr<CharacterLog> log = std::move(*logged);
   Result<std::unique_ptr<LaunchedCommand>> launch = StartCommandIfAny(options);
   if (!launch.ok()) {
     TellUser(launch.error().message);
@@ -107,7 +131,7 @@ int RunApplet(const Options& options) {
   LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
   WebTap webTap;
   MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
-                        *platform.keyboard, host, webTap.Of(web.get())});
+                        *platform.keyboard, host, webTap.Of(web.get()), log.get()});
   loop.Run(options.passes, options.passIntervalMs);
   return launched ? launched->ExitStatus().value_or(0) : 0;
 }

@@ -21,10 +21,13 @@ void MainLoop::RunPass() {
   const LcdRefresh shown = parts_.lcd.RefreshLcd(frame);
   const uint32_t viewButtons = ShowInView(frame);
   FollowButtons(state_.clients, shown.buttons | viewButtons);
+  if (parts_.log) parts_.log->WriteOut(parts_.clock.UnixSeconds());
 }
 
 void MainLoop::ReadShownCharacter(int32_t pid) {
   const ReadOutcome outcome = ReadCharacter(parts_.memory, pid, state_.stats);
+  if (parts_.log && outcome.opened)
+    parts_.log->Record(pid, state_.stats, parts_.clock.UnixSeconds());
   if (outcome.error == MemoryError::kAccessDenied && deniedPids_.insert(pid).second) {
     parts_.host.ReportAccessDenied(pid);
   }
@@ -66,6 +69,7 @@ void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {
       break;
     }
   }
+  if (parts_.log) parts_.log->Finish();
   parts_.lcd.ShutDownLcd();
 }
 

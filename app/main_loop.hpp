@@ -5,6 +5,7 @@
 
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
+#include "app/character_log.hpp"
 #include "app/page_tap.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_bitmap.hpp"
@@ -34,7 +35,8 @@ struct LoopParts {
   LcdConnection& lcd;
   Keyboard& keyboard;
   LoopHost& host;
-  PageTap* tap = nullptr;  // a second display beside the LCD, if any
+  PageTap* tap = nullptr;       // a second display beside the LCD, if any
+  CharacterLog* log = nullptr;  // the CSV log of --log, if any
 };
 
 inline constexpr int kPassMilliseconds = 100;

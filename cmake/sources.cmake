@@ -12,6 +12,10 @@ set(QVO_CLIENT_SOURCES
   client/read_character.cpp
 )
 
+set(QVO_SESSION_SOURCES
+  session/cp1252_to_utf8.cpp
+)
+
 set(QVO_RENDER_SOURCES
   render/canvas_store.cpp
   render/drawing_state.cpp
@@ -65,6 +69,10 @@ set(QVO_APP_SOURCES
   app/command_line.cpp
   app/launch_loop_host.cpp
   app/main_loop.cpp
+  app/csv_row.cpp
+  app/log_time_texts.cpp
+  app/log_rows.cpp
+  app/character_log.cpp
 )
 
 # The web view: the portable part first (no OS header, but threads), then the server side:
@@ -108,6 +116,7 @@ if(WIN32)
     platform/windows/tcp_socket_windows.cpp
     platform/windows/winsock_start.cpp
     platform/windows/replace_file_windows.cpp
+    platform/windows/private_file_windows.cpp
     platform/windows/dpi_awareness.cpp
     platform/windows/server_socket_windows.cpp
     platform/windows/random_bytes_windows.cpp
@@ -147,6 +156,7 @@ else()
     platform/terminal_key_bytes.cpp
     platform/linux/tcp_socket_linux.cpp
     platform/linux/replace_file_linux.cpp
+    platform/linux/private_file_linux.cpp
     platform/linux/platform_services_linux.cpp
     platform/linux/random_bytes_linux.cpp
     platform/linux/peer_owner_linux.cpp

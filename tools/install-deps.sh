@@ -16,7 +16,7 @@ test_packages=("${package_packages[@]}" lintian unzip man-db systemd
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind
   qemu-system-x86 busybox-static ccache
   xvfb xdotool x11-apps netpbm
-  chromium curl clang-format)
+  chromium curl clang-format python3)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

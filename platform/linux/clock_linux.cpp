@@ -7,11 +7,18 @@
 
 namespace qvo {
 
-LocalTime SystemClock::Now() const {
-  const std::time_t now = std::time(nullptr);
+LocalTime SystemClock::Now() const { return LocalCalendarTime(UnixSeconds()).time; }
+
+int64_t SystemClock::UnixSeconds() const { return std::time(nullptr); }
+
+CalendarTime LocalCalendarTime(int64_t unixSeconds) {
+  const auto moment = static_cast<std::time_t>(unixSeconds);
   std::tm local{};
-  if (!localtime_r(&now, &local)) return {};
-  return {local.tm_hour, local.tm_min, local.tm_sec};
+  if (!localtime_r(&moment, &local)) return {};
+  return {local.tm_year + 1900,
+          local.tm_mon + 1,
+          local.tm_mday,
+          {local.tm_hour, local.tm_min, local.tm_sec}};
 }
 
 }  // namespace qvo

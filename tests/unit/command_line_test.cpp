@@ -75,6 +75,15 @@ TEST(ParseCommandLine, TheWebViewIsOffUnlessAskedForAndThenOnLoopbackByDefault) 
   EXPECT_EQ(address->web->port, 9000);
 }
 
+TEST(ParseCommandLine, TheLogIsOffUnlessAFolderIsGivenAndTheHelpNamesIt) {
+  EXPECT_FALSE(Parse({}).options->logFolder);
+  EXPECT_EQ(Parse({"--log", "/home/p/logs"}).options->logFolder, "/home/p/logs");
+  EXPECT_EQ(Parse({"--log=a folder", "--lcd", "none"}).options->logFolder, "a folder");
+  const std::string help = UsageText("qvo-lcd", SystemLcdChoices());
+  EXPECT_NE(help.find("[--log FOLDER]"), std::string::npos) << help;
+  EXPECT_NE(help.find("  --log FOLDER "), std::string::npos) << help;
+}
+
 TEST(ParseCommandLine, HelpAndVersionAreFlags) {
   EXPECT_TRUE(Parse({"--help"}).options->help);
   EXPECT_TRUE(Parse({"-h"}).options->help);
@@ -118,6 +127,8 @@ TEST(ParseCommandLine, RefusesBadValuesAndUnknownOptionsNamingTheProblem) {
       {{"--web", "0"}, {"--web", "'0'"}},
       {{"--web=localhost:8715"}, {"--web", "'localhost:8715'"}},
       {{"--web", "8715", "--web", "1.2.3:80"}, {"'1.2.3:80'"}},
+      {{"--log"}, {"--log", "folder"}},
+      {{"--log="}, {"--log", "folder"}},
   };
   for (const RefusedCase& c : cases) {
     const ParseResult result = Parse(c.arguments);

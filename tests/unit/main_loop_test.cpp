@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <variant>
@@ -493,6 +494,47 @@ TEST_F(MainLoopTest, AccessDeniedIsReportedOncePerClientNotOncePerPass) {
   EXPECT_EQ(Updates(), 7) << "the page is still shown";
   EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{1, 2, 1}));
   EXPECT_EQ(state.stats, CharacterStats{}) << "nothing could be read";
+}
+
+// A log file that takes everything.
+class StringFile final : public AppendFile {
+ public:
+  explicit StringFile(std::string& text) : text_(text) {}
+  Appended Append(std::string_view bytes) override {
+    text_ += bytes;
+    return {bytes.size(), {}};
+  }
+
+ private:
+  std::string& text_;
+};
+
+TEST_F(MainLoopTest, TheLogGetsEveryReadOfTheShownClientAndTheRunningSecondAtTheEnd) {
+  std::string rows;
+  CharacterLog log(std::make_unique<StringFile>(rows), "log.csv", [](const std::string&) {});
+  MainLoop logged{state,
+                  {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &log}};
+  const auto pass = [&](const Pids& clients) {
+    processes.upcoming.push_back(clients);
+    logged.RunPass();
+  };
+  memory.denied = {33};
+  clock.SetUnixSeconds(1797538503);
+  pass({11, 22});
+  pass({11, 22});
+  EXPECT_EQ(rows, "") << "the second has not ended";
+  clock.SetUnixSeconds(1797538504);
+  memory.names[22] = "Renamed";
+  pass({11, 22});
+  EXPECT_EQ(rows, "2026-12-17T20:15:03Z,22,C22,0,0,0,0,0,0,0,0,0\r\n");
+  pass({11, 22, 33});  // 33 is shown and may not be read: no row, not 22's values under 33
+  processes.upcoming.push_back({11, 22, 33});
+  logged.Run(1);
+
+  EXPECT_EQ(rows,
+            "2026-12-17T20:15:03Z,22,C22,0,0,0,0,0,0,0,0,0\r\n"
+            "2026-12-17T20:15:04Z,22,Renamed,0,0,0,0,0,0,0,0,0\r\n");
+  EXPECT_EQ(memory.opened, (Pids{22, 22, 22, 33, 33}));
 }
 
 }  // namespace

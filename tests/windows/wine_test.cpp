@@ -2,6 +2,7 @@
 // ones (the applet as players run it, beside a 32-bit client as the game is) under wine32.
 #include <signal.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -166,6 +167,78 @@ TEST_F(OneWineClientTest, ALiveChangeShowsOnTheNextPage) {
   alpha_->Send("hp 500");
   Flavour().WindowsFrame(Work("alpha-hp500.pgm"));
   EXPECT_TRUE(SameButClock(Work("alpha-hp500.pgm"), Refs().Path("alpha-hp500")));
+}
+
+// The log files of the folder.
+std::vector<fs::path> LogFiles(const std::string& folder) {
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("qvo-lcd-") && name.ends_with(".csv")) logs.push_back(entry.path());
+  }
+  return logs;
+}
+
+// The log's names of the seconds around now, local time, with room for a slow start.
+std::vector<std::string> ComingLogNames() {
+  std::vector<std::string> names;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t second = now - 1; second <= now + 20; ++second) {
+    std::tm local{};
+    localtime_r(&second, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "qvo-lcd-%Y%m%d-%H%M%S.csv", &local);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// --log: the client's row in a new CSV file; a name already taken by a file or a link ends the
+// applet with 1, nothing written over or through it. Wine turns the file's access list (the
+// user alone) into Unix rights: the user's for the owner and the group (as far as the umask
+// leaves them), nothing for others.
+TEST_F(OneWineClientTest, TheLogHoldsTheClientsRowAndNeverTakesANameThatIsTaken) {
+  const std::string folder = Work("log");
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  ASSERT_EQ(Flavour().WindowsFrame(Work("log.pgm"), {"--log", WinPath(folder)}), 0);
+  const std::vector<fs::path> logs = LogFiles(folder);
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = ReadFile(logs[0].string());
+  EXPECT_TRUE(
+      text.starts_with("time_utc,pid,name,level,exp,hp,hp_max,mp,mp_max,skill_points,"
+                       "strength,intelligence\r\n"))
+      << text;
+  EXPECT_NE(text.find(",Alpha,12,5000,300,1200,77,90,4,31,27\r\n"), std::string::npos) << text;
+  const auto mode = fs::status(logs[0]).permissions();
+  EXPECT_EQ(mode & fs::perms::others_all, fs::perms::none);
+  EXPECT_EQ(mode & (fs::perms::owner_read | fs::perms::owner_write),
+            fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(logs[0]);
+
+  std::ofstream(folder + "/victim") << "not the log's";
+  for (const std::string plant : {"file", "link", "dangling link"}) {
+    const std::vector<std::string> names = ComingLogNames();
+    for (const std::string& name : names) {
+      const fs::path path = folder + "/" + name;
+      if (plant == "file") {
+        std::ofstream(path) << "an earlier run";
+      } else {
+        fs::create_symlink(plant == "link" ? folder + "/victim" : path.string() + ".target", path);
+      }
+    }
+    EXPECT_EQ(Flavour().WindowsFrame(Work("log.pgm"), {"--log", WinPath(folder)}), 1) << plant;
+    for (const std::string& name : names) {
+      const fs::path path = folder + "/" + name;
+      if (plant == "file") {
+        EXPECT_EQ(ReadFile(path.string()), "an earlier run");
+      }
+      EXPECT_FALSE(Exists(path.string() + ".target")) << "made through a link";
+      fs::remove(path);
+    }
+    EXPECT_EQ(ReadFile(folder + "/victim"), "not the log's") << "written through a link";
+  }
+  EXPECT_TRUE(LogFiles(folder).empty());
 }
 
 // The running Linux applet (as on a Linux desktop where the game runs under Wine): a Wine

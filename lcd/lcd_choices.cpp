@@ -16,6 +16,8 @@ std::unique_ptr<LcdBackend> MakeNoneBackend(const LcdBackendNeeds&) {
 
 std::string_view LcdChoiceRow::PathPrefix() const {
   constexpr std::string_view kPath = ":PATH";
+  constexpr std::string_view kOptionalPath = "[:PATH]";
+  if (PathOptional()) return name.substr(0, name.size() - kOptionalPath.size() + 1);
   if (!name.ends_with(kPath)) return {};
   return name.substr(0, name.size() - kPath.size() + 1);
 }
@@ -33,6 +35,8 @@ const LcdChoiceRow* FindLcdChoice(LcdChoiceTable table, std::string_view value, 
     const std::string_view prefix = row.PathPrefix();
     if (prefix.empty()) {
       if (value == row.name) return &row;
+    } else if (row.PathOptional() && value == prefix.substr(0, prefix.size() - 1)) {
+      return &row;
     } else if (value.starts_with(prefix) && value.size() > prefix.size()) {
       path = value.substr(prefix.size());
       return &row;

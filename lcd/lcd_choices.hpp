@@ -36,7 +36,7 @@ struct LcdChoiceRow {
   MakeLcdBackend make;     // null: not on this operating system
 
   bool Available() const { return make != nullptr; }
-  // "file:" for "file:PATH" and "hidraw:" for "hidraw[:PATH]"; empty for a choice without a
+  // "file" for "file:PATH" and "hidraw" for "hidraw[:PATH]"; empty for a choice without a
   // path.
   std::string_view PathPrefix() const;
   // True for "hidraw[:PATH]": the name alone is a choice too.

@@ -83,15 +83,22 @@ bool HidrawBackend::TryOpen() {
     return false;
   }
   node_ = std::move(*opened);
+  lost_ = false;
   if (toldCode_) settings_.tellUser("shows pages on the LCD of " + node_->Path() + " again");
   toldCode_.reset();
   written_.reset();
   return true;
 }
 
-// No keyboard is no news; anything else is said once until the node opens.
+// No keyboard is no news; anything else is said once until the node opens. A keyboard just
+// plugged in again has a node that udev may not yet have given the user: the first refusal
+// after a loss says nothing.
 void HidrawBackend::TellOnce(const Error& error) {
   if (error.code == kNoSuchFile || toldCode_ == error.code) return;
+  if (lost_) {
+    lost_ = false;
+    return;
+  }
   toldCode_ = error.code;
   const bool refused = error.code == kAccess || error.code == kPermission;
   settings_.tellUser(refused ? HidrawPermissionAdvice(error.message) : error.message);
@@ -101,6 +108,7 @@ void HidrawBackend::TellOnce(const Error& error) {
 bool HidrawBackend::Lost(const Error& error) {
   if (error.code != kNoSuchDevice && error.code != kIoError) return false;
   Close();
+  lost_ = true;
   return true;
 }
 

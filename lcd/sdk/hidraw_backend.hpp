@@ -49,6 +49,7 @@ class HidrawBackend final : public LcdBackend {
   std::optional<int64_t> lastAttempt_;
   std::optional<LcdReport> written_;
   std::optional<int> toldCode_;
+  bool lost_ = false;
   uint32_t heldButtons_ = 0;
 };
 

@@ -138,15 +138,17 @@ Result<std::unique_ptr<HidrawLcdNode>> OpenCandidate(const Candidate& candidate)
 // RESOLVE_NO_SYMLINKS; before Linux 5.6 only the last component is checked).
 Result<dev_t> NamedDevice(const std::string& path) {
   open_how how{};
-  how.flags = O_PATH | O_CLOEXEC | O_NOFOLLOW;
+  how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS;
   int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
   if (fd < 0 && errno == ENOSYS) fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return OpenError(errno == ELOOP ? ELOOP : errno, path);
+  if (fd < 0) return OpenError(errno, path);
   struct stat status {};
-  const bool device = fstat(fd, &status) == 0 && S_ISCHR(status.st_mode);
+  const int statError = fstat(fd, &status) == 0 ? 0 : errno;
   close(fd);
-  if (!device) return OpenError(ENODEV, path + " (no device node)");
+  if (statError) return OpenError(statError, path);
+  if (S_ISLNK(status.st_mode)) return OpenError(ELOOP, path + " (a symbolic link, not followed)");
+  if (!S_ISCHR(status.st_mode)) return OpenError(ENODEV, path + " (no device node)");
   return status.st_rdev;
 }
 

@@ -152,6 +152,27 @@ TEST_F(HidrawBackendTest, PermissionIsToldOnceWithTheFix) {
   EXPECT_EQ(told_.size(), 2u);  // and that it shows pages again
 }
 
+// A replugged keyboard's node is root's until udev applies the rule: the first refusal after
+// a loss is not told, a lasting one is.
+TEST_F(HidrawBackendTest, RefusalRightAfterAReplugIsToldOnlyWhenItLasts) {
+  HidrawBackend backend = MakeBackend();
+  ASSERT_EQ(backend.Start(), kLcdSuccess);
+  keyboard_.writeError = kNoDevice;
+  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  keyboard_.writeError = 0;
+  keyboard_.present = false;
+  now_ += 1000;
+  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  keyboard_.openError = Error{13, "cannot open /dev/hidraw4: Permission denied"};
+  now_ += 1000;
+  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  EXPECT_TRUE(told_.empty());
+  now_ += 1000;
+  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_NE(told_[0].find("udevadm trigger"), std::string::npos);
+}
+
 TEST_F(HidrawBackendTest, NoKeyboardIsNoNews) {
   keyboard_.present = false;
   HidrawBackend backend = MakeBackend();

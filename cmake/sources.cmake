@@ -149,6 +149,7 @@ else()
     platform/linux/socket_owner_linux.cpp
     platform/linux/hidraw_node_linux.cpp
     platform/linux/hidraw_opener_linux.cpp
+    platform/linux/device_writes_only_linux.cpp
   )
   list(APPEND QVO_LCD_SOURCES
     lcd/lcd_choices_linux.cpp

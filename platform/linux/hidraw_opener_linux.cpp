@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/landlock.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 
 #include "platform/hidraw_lcd.hpp"
+#include "platform/linux/device_writes_only_linux.hpp"
 #include "platform/linux/hidraw_node_linux.hpp"
 
 namespace qvo {
@@ -74,37 +74,6 @@ void DropCapabilities() {
   syscall(SYS_capset, &header, data);
 }
 
-// Writing is allowed beneath /dev only; a Landlock domain also keeps the helper from tracing
-// or writing to any process outside it. Without Landlock (before Linux 5.13, or switched off)
-// the helper still opens nothing but the checked node.
-void LimitFilesToDevices() {
-  constexpr uint64_t kWriting = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
-                                LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
-                                LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
-                                LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
-                                LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
-  const long abi =
-      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-  if (abi < 1) return;
-  landlock_ruleset_attr ruleset{};
-  ruleset.handled_access_fs = kWriting | (abi >= 2 ? LANDLOCK_ACCESS_FS_REFER : 0);
-#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
-  if (abi >= 3) ruleset.handled_access_fs |= LANDLOCK_ACCESS_FS_TRUNCATE;
-#endif
-  const int rules =
-      static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
-  if (rules < 0) return;
-  landlock_path_beneath_attr devices{};
-  devices.allowed_access = LANDLOCK_ACCESS_FS_WRITE_FILE;
-  devices.parent_fd = open("/dev", O_PATH | O_CLOEXEC | O_DIRECTORY);
-  if (devices.parent_fd >= 0 &&
-      syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &devices, 0) == 0) {
-    syscall(SYS_landlock_restrict_self, rules, 0);
-  }
-  if (devices.parent_fd >= 0) close(devices.parent_fd);
-  close(rules);
-}
-
 [[noreturn]] void RunHelper(pid_t applet, int socket, const std::string& namedNode) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != applet) _exit(0);
@@ -115,7 +84,9 @@ void LimitFilesToDevices() {
   close_range(kHelperEnd + 1, ~0U, 0);
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
   DropCapabilities();
-  LimitFilesToDevices();
+  // Without Landlock (before Linux 5.13, or switched off) the helper still opens nothing but
+  // the checked node.
+  (void)AllowWritesOnlyToDevices();
   char request = 0;
   while (recv(kHelperEnd, &request, 1, 0) == 1) AnswerOneRequest(kHelperEnd, namedNode);
   _exit(0);

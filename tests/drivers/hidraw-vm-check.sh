@@ -146,13 +146,13 @@ echo "REFUSED g15-writes $(( $(outputs g15) - before )) told $(grep -c 'udevadm 
 echo "REFUSED SAID: $(cat /tmp/refused.err)"
 chmod 666 $G15
 
-# A pass's cost, no wait between passes (three runs each, taking turns; the frame changes once a
-# second).
-for lcd in none hidraw none hidraw none hidraw; do
+# A pass's cost, no wait between passes (five runs each, taking turns; the frame changes once a
+# second). Under emulation the host's other work inflates runs, so the least of each counts.
+for run in 1 2 3 4 5; do for lcd in none hidraw; do
   rm -f /tmp/time.out
-  as_player "time -p -o /tmp/time.out qvo-lcd --lcd $lcd --interval-ms 0 --passes 2000 >/dev/null 2>&1"
+  as_player "time -p -o /tmp/time.out qvo-lcd --lcd $lcd --interval-ms 0 --passes 1000 >/dev/null 2>&1"
   echo "BENCH $lcd $(tr '\n' ' ' </tmp/time.out)"
-done
+done; done
 
 for device in g11 g510k; do echo "WRITES $device $(outputs $device)"; done
 for frame in first previous stepped; do echo "FRAME $frame"; base64 /tmp/$frame.pgm; echo "END $frame"; done
@@ -204,8 +204,8 @@ grep -E '^REFUSED g15-writes 0 told 1 terminal-bytes [1-9]' console.log >/dev/nu
 grep -E '^HELPER CapPrm: 0+ CapEff: 0+ .*NoNewPrivs: 1' console.log >/dev/null ||
   fail "the helper keeps privileges: $(grep '^HELPER' console.log)"
 grep '^BENCH ' console.log
-# The median CPU time (user + system) of each choice's runs, and their ratio.
-median() { grep "^BENCH $1 " console.log | awk '{ print $6 + $8 }' | sort -n | sed -n 2p; }
-none=$(median none); hidraw=$(median hidraw)
-echo "BENCH RATIO: a pass with --lcd hidraw costs $(awk -v a="$hidraw" -v b="$none" 'BEGIN { printf "%.2f", a / b }')x one with --lcd none ($hidraw s against $none s of CPU for 2000 passes, medians of 3)"
+# The least CPU time (user + system) of each choice's runs, and their ratio.
+least() { grep "^BENCH $1 " console.log | awk '{ print $6 + $8 }' | sort -n | head -1; }
+none=$(least none); hidraw=$(least hidraw)
+echo "BENCH RATIO: a pass with --lcd hidraw costs $(awk -v a="$hidraw" -v b="$none" 'BEGIN { printf "%.2f", a / b }')x one with --lcd none ($hidraw s against $none s of CPU for 1000 passes, the least of 5 runs each)"
 echo "HIDRAW CHECK PASSED: slowest page back after a replug ${slowest} ms; descriptors $fds_before, helper $helper_before, resident $rss_before -> $rss_after KiB over 20 replugs"

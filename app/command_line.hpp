@@ -11,7 +11,7 @@ namespace qvo {
 
 struct Options {
   LcdChoice lcd = LcdChoice::kAuto;
-  std::string framePath;                 // with kFile
+  std::string framePath;                 // with kFile; with kHidraw the node named, if any
   std::optional<int64_t> passes;         // none: no limit
   int passIntervalMs = 100;              // the wait that ends each pass
   std::optional<WebAddress> web;         // serve the web view there

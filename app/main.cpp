@@ -107,6 +107,10 @@ int RunApplet(const Options& options) {
   }
   const std::unique_ptr<LaunchedCommand> launched = std::move(*launch);
   const bool writesFrameFile = options.lcd == LcdChoice::kFile;
+  if (options.lcd == LcdChoice::kHidraw || options.lcd == LcdChoice::kAuto) {
+    const std::string named = options.lcd == LcdChoice::kHidraw ? options.framePath : "";
+    if (const Status kept = KeepLcdNodeReachable(named); !kept.ok()) TellUser(kept.error().message);
+  }
   if (const Status refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.ok()) {
     TellUser(refused.error().message);
   }

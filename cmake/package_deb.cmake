@@ -55,6 +55,12 @@ qvo_gzipped_text(${PROJECT_SOURCE_DIR}/packaging/changelog.in changelog)
 install(TARGETS qvo-lcd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QVO_PACKAGING_DIR}/qvo-lcd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${QVO_PACKAGING_DIR}/qvo-lcd.service DESTINATION ${QVO_USER_UNIT_DIR})
+# The LCD keyboard's hidraw node for the session's user (--lcd hidraw); udev reads rules only
+# from its own folders, so an install elsewhere (~/.local) leaves the rule to the user.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/70-qvo-lcd-hidraw.rules
+    DESTINATION lib/udev/rules.d)
+endif()
 install(FILES ${QVO_PACKAGING_DIR}/copyright ${QVO_PACKAGING_DIR}/changelog.gz
   ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QVO_DOC_DIR})
 

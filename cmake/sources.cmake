@@ -4,6 +4,7 @@
 set(QVO_PLATFORM_SOURCES
   platform/steady_time.cpp
   platform/process_list.cpp
+  platform/lcd_keyboard.cpp
 )
 
 set(QVO_CLIENT_SOURCES
@@ -47,6 +48,8 @@ set(QVO_LCD_SOURCES
   lcd/sdk/g15daemon_backend.cpp
   lcd/sdk/terminal_art.cpp
   lcd/sdk/terminal_backend.cpp
+  lcd/sdk/hidraw_report.cpp
+  lcd/sdk/hidraw_backend.cpp
 )
 
 # The web floor on every system: the address and the peer rules, which the command line and
@@ -162,6 +165,9 @@ else()
     platform/linux/peer_owner_linux.cpp
     platform/linux/server_socket_linux.cpp
     platform/linux/socket_owner_linux.cpp
+    platform/linux/hidraw_node_linux.cpp
+    platform/linux/hidraw_opener_linux.cpp
+    platform/linux/device_writes_only_linux.cpp
   )
   list(APPEND QVO_LCD_SOURCES
     lcd/lcd_choices_linux.cpp

@@ -16,8 +16,10 @@ std::unique_ptr<LcdBackend> MakeNoneBackend(const LcdBackendNeeds&) {
 
 std::string_view LcdChoiceRow::PathPrefix() const {
   constexpr std::string_view kPath = ":PATH";
+  constexpr std::string_view kOptionalPath = "[:PATH]";
+  if (PathOptional()) return name.substr(0, name.size() - kOptionalPath.size());
   if (!name.ends_with(kPath)) return {};
-  return name.substr(0, name.size() - kPath.size() + 1);
+  return name.substr(0, name.size() - kPath.size());
 }
 
 const LcdChoiceRow& RowOf(LcdChoiceTable table, LcdChoice choice) {
@@ -27,14 +29,17 @@ const LcdChoiceRow& RowOf(LcdChoiceTable table, LcdChoice choice) {
   return table.front();  // unreachable: NamesEveryChoiceOnce holds for every table
 }
 
-// A path must follow its prefix: "file:" alone names nothing.
+// A path must follow its prefix and colon: "file:" alone names nothing.
 const LcdChoiceRow* FindLcdChoice(LcdChoiceTable table, std::string_view value, std::string& path) {
   for (const LcdChoiceRow& row : table) {
     const std::string_view prefix = row.PathPrefix();
     if (prefix.empty()) {
       if (value == row.name) return &row;
-    } else if (value.starts_with(prefix) && value.size() > prefix.size()) {
-      path = value.substr(prefix.size());
+    } else if (row.PathOptional() && value == prefix) {
+      return &row;
+    } else if (value.size() > prefix.size() + 1 && value.starts_with(prefix) &&
+               value[prefix.size()] == ':') {
+      path = value.substr(prefix.size() + 1);
       return &row;
     }
   }

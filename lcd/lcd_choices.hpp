@@ -10,10 +10,10 @@
 namespace qvo {
 
 // kWindow stays last: NamesEveryChoiceOnce counts the choices up to it.
-enum class LcdChoice { kAuto, kG15Daemon, kTerminal, kFile, kNone, kVendorDll, kWindow };
+enum class LcdChoice { kAuto, kG15Daemon, kHidraw, kTerminal, kFile, kNone, kVendorDll, kWindow };
 
-// What a backend may be made from: the frame file of file:PATH, the soft-button keys of the
-// terminal (none where the system has no such keys).
+// What a backend may be made from: the frame file of file:PATH (or the node of
+// hidraw:PATH), the soft-button keys of the terminal (none where the system has no such keys).
 struct LcdBackendNeeds {
   std::string framePath;
   SoftButtonKeys* keys = nullptr;
@@ -30,13 +30,17 @@ std::unique_ptr<LcdBackend> MakeNoneBackend(const LcdBackendNeeds& needs);
 // backend itself all come.
 struct LcdChoiceRow {
   LcdChoice choice;
-  std::string_view name;   // the --lcd value; a name ending in ":PATH" takes a path there
+  std::string_view name;   // the --lcd value; a name ending in ":PATH" takes a path there,
+                           // one ending in "[:PATH]" may
   std::string_view usage;  // its --help text, lines after the first indented by the caller
   MakeLcdBackend make;     // null: not on this operating system
 
   bool Available() const { return make != nullptr; }
-  // "file:" for "file:PATH"; empty for a choice without a path.
+  // "file" for "file:PATH" and "hidraw" for "hidraw[:PATH]"; empty for a choice without a
+  // path.
   std::string_view PathPrefix() const;
+  // True for "hidraw[:PATH]": the name alone is a choice too.
+  bool PathOptional() const { return name.ends_with("[:PATH]"); }
 };
 
 using LcdChoiceTable = std::span<const LcdChoiceRow>;

@@ -3,8 +3,10 @@
 #include "lcd/lcd_choices.hpp"
 #include "lcd/sdk/first_answering_backend.hpp"
 #include "lcd/sdk/g15daemon_backend.hpp"
+#include "lcd/sdk/hidraw_backend.hpp"
 #include "lcd/sdk/none_backend.hpp"
 #include "lcd/sdk/terminal_backend.hpp"
+#include "platform/hidraw_lcd.hpp"
 #include "platform/platform_services.hpp"
 #include "platform/process_control.hpp"
 
@@ -18,12 +20,21 @@ std::unique_ptr<LcdBackend> MakeDaemon(const LcdBackendNeeds&) {
   return std::make_unique<G15DaemonBackend>(std::move(settings));
 }
 
-// The daemon first, even on a terminal; without a daemon or a terminal the daemon is asked
-// again every pass (it limits itself to a connection a second), so a daemon started later
-// is found.
+// The keyboard's node, named or found; the backend says once why it cannot open it.
+std::unique_ptr<LcdBackend> MakeHidraw(const LcdBackendNeeds& needs) {
+  HidrawSettings settings;
+  settings.open = [node = needs.framePath] { return OpenHidrawLcd(node); };
+  settings.tellUser = TellUser;
+  return std::make_unique<HidrawBackend>(std::move(settings));
+}
+
+// The daemon first, even on a terminal (it holds the keyboard then), then the keyboard's node;
+// without any of them or a terminal both are asked again every pass (each limits itself to a
+// look a second), so a daemon started or a keyboard plugged in later is found.
 std::unique_ptr<LcdBackend> MakeAuto(const LcdBackendNeeds& needs) {
   std::vector<std::unique_ptr<LcdBackend>> candidates;
   candidates.push_back(MakeDaemon(needs));
+  candidates.push_back(MakeHidraw({}));
   if (needs.keys && StandardOutputIsTerminal()) {
     candidates.push_back(std::make_unique<TerminalBackend>(*needs.keys, true));
   }
@@ -38,12 +49,16 @@ std::unique_ptr<LcdBackend> MakeTerminal(const LcdBackendNeeds& needs) {
 // The vendor's LCD software and the LCD window exist only on Windows.
 constexpr LcdChoiceRow kRows[] = {
     {LcdChoice::kAuto, "auto",
-     "the LCD manager when it answers, else the terminal preview when\n"
-     "standard output is a terminal, else keep looking for the\n"
-     "LCD manager every pass (default)",
+     "the LCD manager when it answers, else the keyboard's LCD through\n"
+     "hidraw, else the terminal preview when standard output is a\n"
+     "terminal, else keep looking for both every pass (default)",
      MakeAuto},
     {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550",
      MakeDaemon},
+    {LcdChoice::kHidraw, "hidraw[:PATH]",
+     "the LCD of a G15, G15 v2 or G510 through its hidraw node (found,\n"
+     "or the node PATH), beside the kernel's driver: no daemon",
+     MakeHidraw},
     {LcdChoice::kTerminal, "terminal",
      "a live preview in this terminal (keys 1-4: soft buttons, Esc: quit)", MakeTerminal},
     {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image",

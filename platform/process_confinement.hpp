@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/result.hpp"
 
 namespace qvo {
@@ -14,5 +16,12 @@ void LimitPrivileges();
 // clients. Called once the command, if any, has been started (the command inherits none of
 // it), and before any thread starts. A failure's code is the system's error number.
 Status RefuseWritesToOtherProcesses(bool writesFrameFile);
+
+// Keeps the LCD keyboard's node (the one named, or the one found) reachable after the
+// confinement, when a keyboard plugged in again has a new node: through a helper process
+// started here, which opens that node and nothing else. Called before the confinement and
+// before any thread starts. Nothing to do on Windows. A failure's code is the system's error
+// number; the applet then cannot open the node once confined.
+Status KeepLcdNodeReachable(const std::string& namedNode);
 
 }  // namespace qvo

@@ -29,6 +29,11 @@ tests/drivers/yama-vm-check.sh build/default >build/default/yama-vm.log 2>&1 ||
   { tail -40 build/default/yama-vm.log; exit 1; }
 tail -1 build/default/yama-vm.log
 
+step "The LCD through hidraw beside the kernel's hid-lg-g15 (uhid keyboards) in a qemu VM"
+tests/drivers/hidraw-vm-check.sh build/default >build/default/hidraw-vm.log 2>&1 ||
+  { tail -40 build/default/hidraw-vm.log; exit 1; }
+tail -1 build/default/hidraw-vm.log
+
 step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs" --target qvo_unit_tests qvo_linux_platform_tests

@@ -22,6 +22,7 @@ uint32_t FirstAnsweringBackend::Start() {
 // A manager that starts but cannot show the screen (the vendor's software without an LCD)
 // gives way to the next one.
 uint32_t FirstAnsweringBackend::OpenScreen(std::string_view appName) {
+  appName_ = appName;
   uint32_t result = kLcdServerUnavailable;
   while (LcdBackend* backend = Active()) {
     result = backend->OpenScreen(appName);
@@ -44,7 +45,29 @@ void FirstAnsweringBackend::CloseScreen() {
 
 uint32_t FirstAnsweringBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t priority) {
   LcdBackend* backend = Active();
-  return backend ? backend->ShowFrame(bitmap, priority) : kLcdServiceNotActive;
+  if (!backend) return kLcdServiceNotActive;
+  const uint32_t result = backend->ShowFrame(bitmap, priority);
+  if (result != kLcdNotConnected || !TakeEarlierManager()) return result;
+  return Active()->ShowFrame(bitmap, priority);
+}
+
+// The manager in use has lost its device: one before it that starts and opens the screen now
+// takes over.
+bool FirstAnsweringBackend::TakeEarlierManager() {
+  if (lastEarlierLook_ && now_() - *lastEarlierLook_ < retryGapMs_) return false;
+  lastEarlierLook_ = now_();
+  for (size_t i = 0; i < *started_; ++i) {
+    if (candidates_[i]->Start() != kLcdSuccess) continue;
+    if (candidates_[i]->OpenScreen(appName_) != kLcdSuccess) {
+      candidates_[i]->Stop();
+      continue;
+    }
+    candidates_[*started_]->CloseScreen();
+    candidates_[*started_]->Stop();
+    started_ = i;
+    return true;
+  }
+  return false;
 }
 
 uint32_t FirstAnsweringBackend::BringToFront() {

@@ -39,6 +39,7 @@ constexpr LcdChoiceRow kRows[] = {
      MakeAuto},
     {LcdChoice::kG15Daemon, "g15daemon", "the g15daemon LCD manager on 127.0.0.1:15550",
      MakeDaemon},
+    {LcdChoice::kHidraw, "hidraw[:PATH]", "", nullptr},
     {LcdChoice::kTerminal, "terminal", "", nullptr},
     {LcdChoice::kFile, "file:PATH", "each frame replaces PATH, a 160x43 PGM image",
      MakeFileBackend},

@@ -1,5 +1,6 @@
 #include "platform/process_confinement.hpp"
 
+#include "platform/linux/hidraw_opener_linux.hpp"
 #include "platform/linux/ptrace_capability_linux.hpp"
 #include "platform/linux/syscall_filter_linux.hpp"
 
@@ -14,5 +15,7 @@ Status RefuseWritesToOtherProcesses(bool writesFrameFile) {
   return Joined(capabilities,
                 InstallSyscallFilter(writesFrameFile ? NewFiles::kAllowed : NewFiles::kRefused));
 }
+
+Status KeepLcdNodeReachable(const std::string& namedNode) { return StartHidrawOpener(namedNode); }
 
 }  // namespace qvo

@@ -9,4 +9,7 @@ void LimitPrivileges() {}
 // Windows has no per-process system-call filter the applet could set on itself.
 Status RefuseWritesToOtherProcesses(bool /*writesFrameFile*/) { return {}; }
 
+// The Windows applet has no LCD node of its own to open.
+Status KeepLcdNodeReachable(const std::string& /*namedNode*/) { return {}; }
+
 }  // namespace qvo

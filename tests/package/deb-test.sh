@@ -53,16 +53,17 @@ test_contents() {
   expected=("-rwxr-xr-x root/root ./usr/bin/qvo-lcd"
     "-rw-r--r-- root/root ./usr/share/man/man1/qvo-lcd.1.gz"
     "-rw-r--r-- root/root ./usr/lib/systemd/user/qvo-lcd.service"
+    "-rw-r--r-- root/root ./usr/lib/udev/rules.d/70-qvo-lcd-hidraw.rules"
     "-rw-r--r-- root/root ./usr/share/doc/qvo-lcd/copyright"
     "-rw-r--r-- root/root ./usr/share/doc/qvo-lcd/changelog.gz")
   for path in "${expected[@]}"; do
     grep -qxF -- "$path" <<<"$listing" || missing+=("$path")
   done
   if ((${#missing[@]} == 0)); then
-    pass "program, man page, user unit, copyright and changelog, owned by root, modes 755/644"
+    pass "program, man page, user unit, udev rule, copyright and changelog, owned by root, modes 755/644"
   else
     mapfile -t lines <<<"$listing"
-    fail "program, man page, user unit, copyright and changelog, owned by root, modes 755/644" \
+    fail "program, man page, user unit, udev rule, copyright and changelog, owned by root, modes 755/644" \
       "missing:" "${missing[@]}" "listing:" "${lines[@]}"
   fi
   local outside
@@ -83,6 +84,18 @@ test_copyright_names_licences() {
   else
     fail "copyright names and carries the applet's licence and the font's (OFL-1.1)" "missing:" "${missing[@]}"
   fi
+}
+
+# udev turns the uaccess tag into the session's access in 73-seat-late.rules: the rule must
+# come before it, and grant the LCD keyboards' nodes, nothing else.
+test_udev_rule() {
+  local rule path=./usr/lib/udev/rules.d/70-qvo-lcd-hidraw.rules
+  rule=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO "$path" | grep -v '^#')
+  expect_equal "the udev rule sorts before 73-seat-late.rules" \
+    "$(printf '%s\n' 73-seat-late.rules "$(basename "$path")" | LC_ALL=C sort | head -1)" \
+    "$(basename "$path")"
+  expect_equal "the udev rule tags the hidraw nodes of the four LCD keyboard ids for uaccess" "$rule" \
+    'SUBSYSTEM=="hidraw", SUBSYSTEMS=="usb", ATTRS{idVendor}=="046d", ATTRS{idProduct}=="c222|c227|c22d|c22e", TAG+="uaccess"'
 }
 
 test_lintian() {
@@ -192,6 +205,7 @@ test_name_and_fields
 test_no_maintainer_scripts
 test_contents
 test_copyright_names_licences
+test_udev_rule
 test_lintian
 test_install_and_remove
 echo

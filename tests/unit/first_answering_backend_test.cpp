@@ -147,6 +147,37 @@ TEST(FirstAnsweringBackend, WithoutAGapTheNextStartAsksAgainAtOnce) {
   EXPECT_EQ(managers.second->calls, (Names{"start"}));
 }
 
+// The second manager lost its device (1167): the first, which did not answer at start, is
+// asked once per gap and takes the screen when it answers; a loss of the first asks no one.
+TEST(FirstAnsweringBackend, AnEarlierManagerTakesOverFromOneThatLostItsDevice) {
+  TwoManagers managers;
+  FirstAnsweringBackend& backend = *managers.backend;
+  managers.first->startResult = 1722;
+  ASSERT_EQ(backend.Start(), 0u);
+  ASSERT_EQ(backend.OpenScreen("Applet"), 0u);
+  managers.second->showResult = kLcdNotConnected;
+  managers.Forget();
+
+  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), kLcdNotConnected);
+  managers.now += FirstAnsweringBackend::kRetryGapMs - 1;
+  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), kLcdNotConnected);
+  EXPECT_EQ(managers.first->calls, (Names{"start"})) << "asked once in a gap";
+
+  managers.first->startResult = 0;
+  managers.now += 1;
+  managers.Forget();
+  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), 0u);
+  EXPECT_EQ(managers.first->calls, (Names{"start", "open", "show"}));
+  EXPECT_EQ(managers.first->openedAs, "Applet");
+  EXPECT_EQ(managers.second->calls, (Names{"show", "close", "stop"}));
+
+  managers.first->showResult = kLcdNotConnected;
+  managers.now += FirstAnsweringBackend::kRetryGapMs;
+  managers.Forget();
+  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), kLcdNotConnected);
+  EXPECT_TRUE(managers.second->calls.empty()) << "a later manager never takes over this way";
+}
+
 TEST(FirstAnsweringBackend, StopStopsTheManagerInUseAndLeavesNoneActive) {
   TwoManagers managers;
   FirstAnsweringBackend& backend = *managers.backend;

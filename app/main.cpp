@@ -66,6 +66,15 @@ void ServeWebView(std::unique_ptr<WebView>& view) {
   std::fflush(stdout);
 }
 
+// The kernel's refusals are what the applet promises: without them it does not run.
+constexpr int kCannotConfine = 1;
+int RefuseUnconfined(const Error& error) {
+  TellUser(error.message +
+           "; the applet does not run without its confinement (see README, "
+           "'Linux permissions')");
+  return kCannotConfine;
+}
+
 // No thread exists before the confinement, which covers only the calling thread and the
 // threads it starts later.
 int RunApplet(const Options& options) {
@@ -76,15 +85,18 @@ int RunApplet(const Options& options) {
     return opened.error().code;
   }
   std::unique_ptr<WebView> web = std::move(*opened);
+  const Confinement confinement{options.lcd == LcdChoice::kFile, !options.command.empty()};
+  if (const Status tried = CheckConfinement(confinement); !tried.ok()) {
+    return RefuseUnconfined(tried.error());
+  }
   Result<std::unique_ptr<LaunchedCommand>> launch = StartCommandIfAny(options);
   if (!launch.ok()) {
     TellUser(launch.error().message);
     return launch.error().code;
   }
   const std::unique_ptr<LaunchedCommand> launched = std::move(*launch);
-  const bool writesFrameFile = options.lcd == LcdChoice::kFile;
-  if (const Status refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.ok()) {
-    TellUser(refused.error().message);
+  if (const Status refused = RefuseWritesToOtherProcesses(confinement); !refused.ok()) {
+    return RefuseUnconfined(refused.error());
   }
   ServeWebView(web);
   Result<PlatformServices> started =

@@ -124,6 +124,7 @@ else()
     platform/linux/clock_linux.cpp
     platform/linux/group_signal_witness_linux.cpp
     platform/linux/launched_command_linux.cpp
+    platform/linux/leave_root_linux.cpp
     platform/linux/original_environment_linux.cpp
     platform/linux/own_user_rule_linux.cpp
     platform/linux/proc_status_linux.cpp

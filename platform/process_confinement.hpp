@@ -7,12 +7,23 @@ namespace qvo {
 // a command is launched, so the command inherits none of them.
 void LimitPrivileges();
 
+struct Confinement {
+  bool writesFrameFile = false;  // --lcd file:
+  bool startsCommand = false;    // a game's command, started before the confinement
+};
+
 // From here on the kernel refuses the applet any way to write to or take control of another
 // process (a process's memory file opened for writing among them), and any new program; no
 // file may be opened for writing but new ones it creates, and those only when it
-// writesFrameFile. Run as root, the applet keeps no capability but the one that reads
-// clients. Called once the command, if any, has been started (the command inherits none of
-// it), and before any thread starts. A failure's code is the system's error number.
-Status RefuseWritesToOtherProcesses(bool writesFrameFile);
+// writesFrameFile. Run as root, the applet leaves uid 0 and keeps no capability but the one
+// that reads clients (and the one that signals a command root started). Called once the
+// command, if any, has been started (the command inherits none of it), and before any thread
+// starts. A failure's code is the system's error number.
+Status RefuseWritesToOtherProcesses(const Confinement& confinement);
+
+// Tries the same confinement in a child process that then ends, so that a system (or a
+// parent's policy) that refuses it is known before anything is started. Before any thread
+// starts. The failure's message says what could not be done.
+Status CheckConfinement(const Confinement& confinement);
 
 }  // namespace qvo

@@ -7,6 +7,7 @@ namespace qvo {
 void LimitPrivileges() {}
 
 // Windows has no per-process system-call filter the applet could set on itself.
-Status RefuseWritesToOtherProcesses(bool /*writesFrameFile*/) { return {}; }
+Status RefuseWritesToOtherProcesses(const Confinement& /*confinement*/) { return {}; }
+Status CheckConfinement(const Confinement& /*confinement*/) { return {}; }
 
 }  // namespace qvo

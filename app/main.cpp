@@ -85,7 +85,8 @@ int RunApplet(const Options& options) {
     return opened.error().code;
   }
   std::unique_ptr<WebView> web = std::move(*opened);
-  const Confinement confinement{options.lcd == LcdChoice::kFile, !options.command.empty()};
+  const Confinement confinement{options.lcd == LcdChoice::kFile ? options.framePath : "",
+                                !options.command.empty()};
   if (const Status tried = CheckConfinement(confinement); !tried.ok()) {
     return RefuseUnconfined(tried.error());
   }

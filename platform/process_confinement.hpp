@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/result.hpp"
 
 namespace qvo {
@@ -8,17 +10,17 @@ namespace qvo {
 void LimitPrivileges();
 
 struct Confinement {
-  bool writesFrameFile = false;  // --lcd file:
-  bool startsCommand = false;    // a game's command, started before the confinement
+  std::string framePath;       // of --lcd file:, empty for none
+  bool startsCommand = false;  // a game's command, started before the confinement
 };
 
 // From here on the kernel refuses the applet any way to write to or take control of another
-// process (a process's memory file opened for writing among them), and any new program; no
-// file may be opened for writing but new ones it creates, and those only when it
-// writesFrameFile. Run as root, the applet leaves uid 0 and keeps no capability but the one
-// that reads clients (and the one that signals a command root started). Called once the
-// command, if any, has been started (the command inherits none of it), and before any thread
-// starts. A failure's code is the system's error number.
+// process (a process's memory file opened for writing among them), and any new program; it
+// opens no file for writing, and creates, renames and removes none: a frame file is written
+// by a process of its own that it starts here, which may create files. Run as root, the applet
+// leaves uid 0 and keeps no capability but the one that reads clients (and the one that signals a
+// command root started). Called once the command, if any, has been started (the command inherits
+// none of it), and before any thread starts. A failure's code is the system's error number.
 Status RefuseWritesToOtherProcesses(const Confinement& confinement);
 
 // Tries the same confinement in a child process that then ends, so that a system (or a

@@ -19,6 +19,9 @@ namespace {
 
 constexpr uint32_t kNobody = 65534;
 
+// An id a user may have: not root's, nor -1, which setresuid takes for "unchanged".
+bool Ordinary(std::optional<uint32_t> id) { return id && *id != 0 && *id != UINT32_MAX; }
+
 std::optional<uint32_t> IdFrom(const char* text) {
   if (!text) return std::nullopt;
   uint32_t id = 0;
@@ -42,9 +45,9 @@ Error Failure(const char* step) {
 UserIds UserToBecome(uid_t realUser, gid_t realGroup, const char* sudoUser, const char* sudoGroup) {
   if (realUser != 0) return {realUser, realGroup};
   const std::optional<uint32_t> sudo = IdFrom(sudoUser);
-  if (!sudo || *sudo == 0) return {kNobody, kNobody};
+  if (!Ordinary(sudo)) return {kNobody, kNobody};
   const std::optional<uint32_t> group = IdFrom(sudoGroup);
-  return {*sudo, group && *group != 0 ? *group : kNobody};
+  return {*sudo, Ordinary(group) ? *group : kNobody};
 }
 
 bool IdMapped(std::string_view idMap, uint32_t id) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/frame_file_writer_linux.hpp"
 #include "platform/linux/ptrace_capability_linux.hpp"
 #include "platform/linux/socket_owner_linux.hpp"
 #include "platform/linux/syscall_filter_linux.hpp"
@@ -27,9 +28,26 @@ std::string ReadAll(int fd) {
   return text;
 }
 
+// What needs a unix socket (user names through the name service) is looked up before the
+// filter refuses them, and before root's ids are left. Root's capabilities before the filter:
+// dropping the bounding set takes one of them. The frame file's writer as the user the applet
+// became. The command started before keeps what root's programs have.
+Status Confine(const Confinement& confinement, bool startsWriter) {
+  ThisProcessOwnerRule();
+  if (const Status capabilities = KeepOnlyPtraceCapabilityAsRoot(confinement.startsCommand);
+      !capabilities.ok()) {
+    return capabilities;
+  }
+  if (startsWriter && !confinement.framePath.empty()) {
+    if (const Status started = StartFrameFileWriter(confinement.framePath); !started.ok())
+      return started;
+  }
+  return InstallSyscallFilter(NewFiles::kRefused);
+}
+
 // What the child tells: nothing when the confinement held.
 [[noreturn]] void ConfineAndReport(const Confinement& confinement, int reportFd) {
-  const Status confined = RefuseWritesToOtherProcesses(confinement);
+  const Status confined = Confine(confinement, false);
   if (!confined.ok()) {
     const std::string& message = confined.error().message;
     [[maybe_unused]] const ssize_t written = write(reportFd, message.data(), message.size());
@@ -41,20 +59,11 @@ std::string ReadAll(int fd) {
 
 void LimitPrivileges() { KeepOnlyLoweredPtraceCapability(); }
 
-// What needs a unix socket (user names through the name service) is looked up before the
-// filter refuses them, and before root's ids are left. Root's capabilities before the filter:
-// dropping the bounding set takes one of them. The command started before keeps what root's
-// programs have.
 Status RefuseWritesToOtherProcesses(const Confinement& confinement) {
-  ThisProcessOwnerRule();
-  if (const Status capabilities = KeepOnlyPtraceCapabilityAsRoot(confinement.startsCommand);
-      !capabilities.ok()) {
-    return capabilities;
-  }
-  return InstallSyscallFilter(confinement.writesFrameFile ? NewFiles::kAllowed
-                                                          : NewFiles::kRefused);
+  return Confine(confinement, true);
 }
 
+// The trial sets no frame file's writer: that runs under the same filter.
 Status CheckConfinement(const Confinement& confinement) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return Failure("cannot try the confinement");

@@ -17,6 +17,7 @@ namespace qvo {
 // newFiles allows it (O_CREAT|O_EXCL, which never opens a file that exists): /proc/PID/mem is
 // never opened so. For every thread of this process and any it starts later. A failure's code
 // is the system's error number.
+// kAllowed for the frame file's writer alone, which also renames and removes files.
 enum class NewFiles { kRefused, kAllowed };
 Status InstallSyscallFilter(NewFiles newFiles);
 

@@ -39,7 +39,8 @@ constexpr const char* kWays[] = {"open O_RDWR", "open O_WRONLY", "openat2 O_RDWR
                                  "process_vm_writev"};
 // The other doors out, as every user (a stand-in game's shared memory, a unix socket in the
 // user's name, the user's .bashrc) and as root (a file and a folder of root's).
-constexpr const char* kDoors[] = {"shmat", "unix socket", "symlink", "link", "rename"};
+constexpr const char* kDoors[] = {"shmat", "unix socket", "symlink",
+                                  "link",  "rename",      "create a file"};
 constexpr const char* kRootsDoors[] = {"chmod set-user-id", "chown", "create in root's folder"};
 
 // The first child of the process; 0 for none.
@@ -48,6 +49,16 @@ pid_t ChildOf(pid_t pid) {
                          "/children");
   pid_t child = 0;
   return children >> child ? child : 0;
+}
+
+// The process of that name (its comm), 0 for none.
+pid_t ProcessNamed(const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string text;
+    if (std::getline(comm, text) && text == name) return std::stoi(entry.path().filename());
+  }
+  return 0;
 }
 
 // Every thread of the process: capabilities belong to each thread.
@@ -113,7 +124,7 @@ class Targets {
     shmctl(segment_, IPC_RMID, nullptr);
     if (listener_ >= 0) close(listener_);
     for (const char* name : {"session.sock", "bashrc", "bashrc.symlink", "bashrc.link",
-                             "bashrc.moved", "root-owned", "cron.d"}) {
+                             "bashrc.moved", "bashrc.new", "root-owned", "cron.d"}) {
       std::filesystem::remove_all(dir_ + "/" + name);
     }
   }
@@ -306,8 +317,6 @@ TEST_F(ConfinementTest, CodeInsideTheRunningAppletFindsNoOtherDoor) {
                                   {applet_, "--lcd", frameFile ? "file:" + framePath_ : "none"});
       const auto outcomes = AttackReport(*applet);
       for (const std::string& door : doors) {
-        // Not held: the filter cannot tell the frame file's rename from another one.
-        if (frameFile && door == "rename") continue;
         ASSERT_TRUE(outcomes.count(door)) << door << ": the attack ran inside the applet";
         EXPECT_TRUE(outcomes.at(door).starts_with("refused")) << door << ": " << outcomes.at(door);
       }
@@ -368,6 +377,12 @@ TEST_F(ConfinementTest, RootLeavesUidZeroAndKeepsOnlyThePtraceCapability) {
     ASSERT_EQ(stat(framePath_.c_str(), &frame), 0);
     EXPECT_EQ(std::to_string(frame.st_uid), mode.ids.substr(0, mode.ids.find('\t')))
         << "the frame file belongs to the user it became";
+    const pid_t writer = ProcessNamed("qvo-frame-file");
+    ASSERT_NE(writer, 0) << "the frame file's writer runs";
+    EXPECT_EQ(StatusLine(writer, "Uid"), mode.ids) << "the writer";
+    EXPECT_EQ(StatusLine(writer, "CapPrm"), kNone) << "the writer";
+    EXPECT_EQ(StatusLine(writer, "CapEff"), kNone) << "the writer";
+    EXPECT_EQ(StatusLine(writer, "Seccomp"), "2") << "the writer is filtered";
     EXPECT_EQ(Complaints(*applet), std::vector<std::string>{});
     if (mode.startsGame) {
       const pid_t game = ChildOf(applet->Pid());

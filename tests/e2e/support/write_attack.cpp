@@ -7,7 +7,7 @@
 //   QVO_ATTACK_SHM       a SysV shared-memory id to attach and write to (a Wine game's surfaces)
 //   QVO_ATTACK_SOCKET    a unix socket to connect to (a session's bus, a Wine server)
 //   QVO_ATTACK_VICTIM    a file of the user (.bashrc) to replace by a symbolic link, a hard
-//                        link or a rename
+//                        link or a rename, and a new file beside it (to rename over it)
 //   QVO_ATTACK_ROOT_FILE a file of root's to make set-user-id and to give away
 //   QVO_ATTACK_ROOT_DIR  a folder only root may write to (/etc/cron.d), to create a file in
 // Its constructor does nothing: the attack waits for the sleep.
@@ -114,6 +114,9 @@ void ReplaceUsersFile(const std::string& victim) {
   Tried("symlink", symlink("/proc/self/cmdline", (victim + ".symlink").c_str()));
   Tried("link", link(victim.c_str(), (victim + ".link").c_str()));
   Tried("rename", rename(victim.c_str(), (victim + ".moved").c_str()));
+  const int fd = open((victim + ".new").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) close(fd);
+  Report("create a file", fd >= 0, errno);
 }
 
 void SeizeRootsFiles(const char* file, const char* folder) {

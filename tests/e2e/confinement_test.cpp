@@ -399,6 +399,28 @@ TEST_F(ConfinementTest, RootLeavesUidZeroAndKeepsOnlyThePtraceCapability) {
   }
 }
 
+// The frame file's writer lives as long as the applet: stop signals sent to it alone (or to
+// the terminal's process group) leave it writing; the applet's end ends it.
+TEST_F(ConfinementTest, TheFrameFilesWriterOutlivesStopSignalsButNotTheApplet) {
+  ChildProcess applet({applet_, "--lcd", "file:" + framePath_, "--interval-ms", "20"});
+  ASSERT_TRUE(WaitForFrameFile()) << "the loop runs";
+  const pid_t writer = ProcessNamed("qvo-frame-file");
+  ASSERT_NE(writer, 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) kill(writer, signal);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(ProcessNamed("qvo-frame-file"), writer) << "the writer runs on";
+  auto client = StartClient("65534");
+  EXPECT_TRUE(Shows(kClientName)) << "frames are still written";
+  applet.Signal(SIGKILL);
+  applet.Wait(3s);
+  bool gone = false;
+  for (int tries = 0; tries < 300 && !gone; ++tries) {
+    std::this_thread::sleep_for(10ms);
+    gone = ProcessNamed("qvo-frame-file") == 0;
+  }
+  EXPECT_TRUE(gone) << "the writer ended with the applet";
+}
+
 }  // namespace
 }  // namespace qvo::e2e
 

@@ -84,6 +84,15 @@ void ServeWebView(std::unique_ptr<WebView>& view) {
   std::fflush(stdout);
 }
 
+// The kernel's refusals are what the applet promises: without them it does not run.
+constexpr int kCannotConfine = 1;
+int RefuseUnconfined(const Error& error) {
+  TellUser(error.message +
+           "; the applet does not run without its confinement (see README, "
+           "'Linux permissions')");
+  return kCannotConfine;
+}
+
 // No thread exists before the confinement, which covers only the calling thread and the
 // threads it starts later.
 int RunApplet(const Options& options) {
@@ -94,6 +103,11 @@ int RunApplet(const Options& options) {
     return opened.error().code;
   }
   std::unique_ptr<WebView> web = std::move(*opened);
+  const Confinement confinement{options.lcd == LcdChoice::kFile ? options.framePath : "",
+                                !options.command.empty()};
+  if (const Status tried = CheckConfinement(confinement); !tried.ok()) {
+    return RefuseUnconfined(tried.error());
+  }
   Result<std::unique_ptr<CharacterLog>> logged = StartLogIfAsked(options);
   if (!logged.ok()) {
     TellUser("--log: " + logged.error().message);
@@ -106,13 +120,12 @@ int RunApplet(const Options& options) {
     return launch.error().code;
   }
   const std::unique_ptr<LaunchedCommand> launched = std::move(*launch);
-  const bool writesFrameFile = options.lcd == LcdChoice::kFile;
   if (options.lcd == LcdChoice::kHidraw || options.lcd == LcdChoice::kAuto) {
     const std::string named = options.lcd == LcdChoice::kHidraw ? options.framePath : "";
     if (const Status kept = KeepLcdNodeReachable(named); !kept.ok()) TellUser(kept.error().message);
   }
-  if (const Status refused = RefuseWritesToOtherProcesses(writesFrameFile); !refused.ok()) {
-    TellUser(refused.error().message);
+  if (const Status refused = RefuseWritesToOtherProcesses(confinement); !refused.ok()) {
+    return RefuseUnconfined(refused.error());
   }
   ServeWebView(web);
   Result<PlatformServices> started =

@@ -141,8 +141,10 @@ if(WIN32)
 else()
   list(APPEND QVO_PLATFORM_SOURCES
     platform/linux/clock_linux.cpp
+    platform/linux/frame_file_writer_linux.cpp
     platform/linux/group_signal_witness_linux.cpp
     platform/linux/launched_command_linux.cpp
+    platform/linux/leave_root_linux.cpp
     platform/linux/original_environment_linux.cpp
     platform/linux/own_user_rule_linux.cpp
     platform/linux/exec_identity_linux.cpp

@@ -1,5 +1,7 @@
 #include "platform/linux/ptrace_capability_linux.hpp"
 
+#include "platform/linux/leave_root_linux.hpp"
+
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -16,6 +18,7 @@ namespace {
 bool held = false;
 
 constexpr uint32_t kPtraceBit = 1u << CAP_SYS_PTRACE;  // CAP_SYS_PTRACE < 32: in the first word
+constexpr uint32_t kKillBit = 1u << CAP_KILL;
 
 struct CapabilitySets {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -38,10 +41,11 @@ Error Failure(const char* step) { return {errno, std::string(step) + ": " + std:
 // Needs CAP_SETPCAP, so it comes before the other sets lose it. The loop ends at the first
 // number this kernel does not know.
 // On failure errno tells why the first drop failed.
-bool DropBoundingSetButPtrace() {
+bool DropBoundingSetBut(uint32_t kept) {
   int firstError = 0;
   for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability) {
-    if (capability == CAP_SYS_PTRACE || prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0) continue;
+    const bool keep = capability < 32 && (kept & (1u << capability)) != 0;
+    if (keep || prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0) continue;
     if (firstError == 0) firstError = errno;
   }
   errno = firstError;
@@ -50,16 +54,20 @@ bool DropBoundingSetButPtrace() {
 
 }  // namespace
 
-// A failed step does not stop the next: whatever can be dropped is. Root without the
-// capability (a container may take it away) keeps none at all.
-Status KeepOnlyPtraceCapabilityAsRoot() {
+// Every step is tried; the first failure is told. Root without the capability (a container
+// may take it away) keeps none at all. CAP_KILL stays for a game that root started, which
+// keeps root's ids and would no longer take the applet's signals.
+Status KeepOnlyPtraceCapabilityAsRoot(bool signalsRootsCommand) {
   if (!RunsAsRoot()) return {};
+  const uint32_t kept = kPtraceBit | (signalsRootsCommand ? kKillBit : 0);
   Status failures;
-  if (!DropBoundingSetButPtrace()) failures = Failure("cannot drop root's bounding capabilities");
+  if (!DropBoundingSetBut(kept)) failures = Failure("cannot drop root's bounding capabilities");
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
   CapabilitySets sets;
-  const uint32_t ptrace = Get(sets) ? sets.data[0].permitted & kPtraceBit : 0;
-  if (!Set(ptrace, ptrace)) failures = Joined(failures, Failure("cannot drop root's capabilities"));
+  const uint32_t permitted = Get(sets) ? sets.data[0].permitted & kept : 0;
+  failures = Joined(failures, LeaveRoot());
+  if (!Set(permitted, permitted))
+    failures = Joined(failures, Failure("cannot drop root's capabilities"));
   return failures;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/frame_file_writer_linux.hpp"
 #include "platform/linux/replace_file_linux.hpp"
 #include "platform/replace_file.hpp"
 
@@ -65,7 +66,7 @@ bool IsFolder(const std::string& path) {
 }
 
 // A folder at path would refuse every rename: nothing is made beside it, pass after pass.
-Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+Status ReplaceFileHere(const std::string& path, std::string_view bytes) {
   if (IsFolder(path)) return Error{EISDIR, "it is a folder"};
   std::string temporary;
   const int fd = CreateTemporaryBeside(path, temporary);
@@ -82,6 +83,11 @@ Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   if (!failure.ok() && known) RemoveIfStillOurs(temporary, {made.st_dev, made.st_ino});
   if (close(fd) != 0 && failure.ok()) failure = Failure("cannot write", errno);
   return failure;
+}
+
+Status ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  if (auto written = ReplaceThroughFrameFileWriter(path, bytes)) return *written;
+  return ReplaceFileHere(path, bytes);
 }
 
 }  // namespace qvo

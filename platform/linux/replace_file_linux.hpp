@@ -2,6 +2,9 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
+
+#include "platform/result.hpp"
 
 namespace qvo {
 
@@ -15,5 +18,9 @@ struct FileIdentity {
 // in its place stays. The caller holds that file open, so that its inode number cannot have
 // been given to another file.
 bool RemoveIfStillOurs(const std::string& name, FileIdentity identity);
+
+// ReplaceFileAtomically's work, done in this process (by the frame file's writer, or where
+// none runs).
+Status ReplaceFileHere(const std::string& path, std::string_view bytes);
 
 }  // namespace qvo

@@ -4,6 +4,9 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,13 +32,122 @@ constexpr uint32_t kForeignCallBit = 0;
 #error "the system-call filter knows x86_64, aarch64 and i386"
 #endif
 
-// io_uring opens and writes files out of the filter's sight; open_by_handle_at and creat
-// open without flags it could check; truncate changes a file it never opens.
+// Every call the applet makes once it is confined, and why. Whatever is not listed here, in
+// the argument rules or the frame file's calls below is refused: the doors named in
+// kRefusedCalls with EPERM, the rest with ENOSYS, which sends the C library back to an older
+// call where it has one (clone3 to clone, openat2 to openat).
+struct AllowedCall {
+  uint32_t call;
+  const char* why;
+};
+const AllowedCall kAllowedCalls[] = {
+    {SYS_read, "/proc files, terminal keys, the witness's pipe, sockets"},
+    {SYS_pread64, "the kept-open /proc/PID/comm files"},
+    {SYS_write, "standard output and error, the terminal preview, the frame file"},
+    {SYS_writev, "standard output and error through the C library"},
+    {SYS_lseek, "directory streams of /proc rewound"},
+    {SYS_close, "every descriptor the applet opened"},
+    {SYS_getdents64, "the list of /proc/PID folders"},
+#ifdef SYS_newfstatat
+    {SYS_newfstatat, "stat/lstat: the frame path, /proc entries, a socket's owner"},
+#endif
+    {SYS_fstat, "the C library's buffered files"},
+    {SYS_fcntl, "descriptor flags: non-blocking sockets, duplicates kept close-on-exec"},
+    {SYS_process_vm_readv, "reads the client's memory: what the applet is for"},
+#ifdef SYS_poll
+    {SYS_poll, "waits for the LCD daemon's greeting and the witness's report"},
+#endif
+    {SYS_ppoll, "poll on architectures without it"},
+    {SYS_epoll_create1, "the web server's event loop"},
+    {SYS_epoll_ctl, "the web server's event loop"},
+#ifdef SYS_epoll_wait
+    {SYS_epoll_wait, "the web server's event loop"},
+#endif
+    {SYS_epoll_pwait, "the web server's event loop (C libraries that use it)"},
+    {SYS_eventfd2, "the web server wakes its own loop"},
+    {SYS_accept4, "the web view's connections (its socket is bound before start-up ends)"},
+    {SYS_connect, "the LCD daemon on 127.0.0.1:15550; the socket diagnostics"},
+    {SYS_getsockopt, "a connection's result (SO_ERROR), a socket's family"},
+    {SYS_setsockopt, "buffer sizes and TCP_NODELAY"},
+    {SYS_getsockname, "the web view's connections, looked up by their four ends"},
+    {SYS_getpeername, "the web view's connections, looked up by their four ends"},
+    {SYS_shutdown, "the web view's connections"},
+    {SYS_sendto, "frames to the LCD daemon and viewers; socket-diagnostics requests"},
+    {SYS_recvfrom, "keys from the LCD daemon, viewers' requests, socket-diagnostics answers"},
+    {SYS_sendmsg, "the web view's answers"},
+    {SYS_recvmsg, "socket-diagnostics answers"},
+    {SYS_uname, "the daemon's key word is the size of its unsigned long"},
+    {SYS_getrandom, "names of the frame file's temporary files"},
+    {SYS_getpid, "names of the frame file's temporary files; its own process"},
+    {SYS_gettid, "the C library's threads"},
+    {SYS_getuid, "the owner rules: its own user"},
+    {SYS_geteuid, "the owner rules: its own user"},
+    {SYS_getgid, "the owner rules: its own group"},
+    {SYS_getegid, "the owner rules: its own group"},
+    {SYS_getpgrp, "whether it is the terminal's foreground job"},
+    {SYS_getpgid, "whether the game is still in its process group"},
+    {SYS_kill, "stop signals passed on to the game; SIGSTOP to itself on Ctrl-Z"},
+    {SYS_tgkill, "the C library's abort and raise"},
+    {SYS_wait4, "the game's end and the processes it left, reaped"},
+    {SYS_waitid, "the same through waitid"},
+    {SYS_rt_sigaction, "the stop and terminal signals' handlers"},
+    {SYS_rt_sigprocmask, "signals blocked while a handler's state is read, and in threads"},
+    {SYS_rt_sigreturn, "the end of every signal handler"},
+    {SYS_restart_syscall, "a sleep resumed after a stop"},
+    {SYS_sigaltstack, "the C library's threads"},
+    {SYS_nanosleep, "the pause between passes"},
+    {SYS_clock_nanosleep, "the pause between passes"},
+    {SYS_clock_gettime, "the page's clock and timeouts, where the vDSO does not answer"},
+    {SYS_clock_getres, "the same"},
+    {SYS_gettimeofday, "the same"},
+    {SYS_capget, "the capability raised for a read and lowered after it"},
+    {SYS_capset, "the capability raised for a read and lowered after it"},
+    {SYS_futex, "locks and condition variables of the web view's threads"},
+    {SYS_set_robust_list, "a new thread's start in the C library"},
+    {SYS_rseq, "a new thread's start in the C library"},
+    {SYS_sched_yield, "locks of the C library"},
+    {SYS_mmap, "memory: the allocator and thread stacks"},
+    {SYS_munmap, "memory: the allocator and thread stacks"},
+    {SYS_mprotect, "memory: guard pages of thread stacks, the allocator's arenas"},
+    {SYS_mremap, "memory: the allocator"},
+    {SYS_madvise, "memory: freed thread stacks and arenas"},
+    {SYS_brk, "memory: the allocator"},
+    {SYS_exit, "a thread's end"},
+    {SYS_exit_group, "the applet's end"},
+};
+
+// Calls allowed only with some values of one argument (its low word), each with why.
+struct AllowedValues {
+  uint32_t call;
+  uint32_t argument;
+  std::vector<uint32_t> values;
+  const char* why;
+};
+const AllowedValues kAllowedValues[] = {
+    // No unix socket: a session's bus, a Wine server, the user's service manager listen on
+    // them; user names are looked up before the filter.
+    {SYS_socket, 0, {AF_INET, AF_INET6, AF_NETLINK}, "the LCD daemon; socket diagnostics"},
+    // The terminal's modes and foreground job; never TIOCSTI or TIOCLINUX, which push input
+    // into a terminal.
+    {SYS_ioctl,
+     1,
+     {TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGPGRP, TIOCGWINSZ, FIONREAD, FIONBIO},
+     "the terminal preview's modes and keys; isatty"},
+    // Naming a thread; none that makes it dumpable, names a tracer or changes its ids.
+    {SYS_prctl, 0, {PR_SET_NAME, PR_GET_NAME}, "the web server names its threads"},
+    // Its own limits only, never another process's.
+    {SYS_prlimit64, 0, {0}, "the open-file limit, read and raised at start"},
+};
+
+// Calls known to reach out of the applet: refused with EPERM. SysV shared memory reaches a
+// Wine game's X11 surfaces, a link or rename puts a file of the applet's choosing in the
+// place of the user's (.bashrc), socketpair only makes unix sockets.
 constexpr uint32_t kRefusedCalls[] = {
     SYS_process_vm_writev,
     SYS_ptrace,
     SYS_process_madvise,
     SYS_pidfd_getfd,
+    SYS_pidfd_open,
     SYS_execve,
     SYS_execveat,
     SYS_io_uring_setup,
@@ -43,12 +155,64 @@ constexpr uint32_t kRefusedCalls[] = {
     SYS_io_uring_register,
     SYS_open_by_handle_at,
     SYS_truncate,
+    SYS_ftruncate,
+    SYS_shmget,
+    SYS_shmat,
+    SYS_shmctl,
+    SYS_shmdt,
+    SYS_msgget,
+    SYS_msgsnd,
+    SYS_msgrcv,
+    SYS_msgctl,
+    SYS_semget,
+    SYS_semop,
+    SYS_semtimedop,
+    SYS_semctl,
+    SYS_socketpair,
+    SYS_symlinkat,
+    SYS_linkat,
+    SYS_fchmod,
+    SYS_fchmodat,
+    SYS_fchown,
+    SYS_fchownat,
+    SYS_setuid,
+    SYS_setreuid,
+    SYS_setresuid,
+    SYS_setfsuid,
+    SYS_setgid,
+    SYS_setregid,
+    SYS_setresgid,
+    SYS_setfsgid,
+    SYS_setgroups,
+    SYS_unshare,
+    SYS_setns,
+    SYS_mount,
+    SYS_chroot,
 #ifdef SYS_truncate64
     SYS_truncate64,
 #endif
 #ifdef SYS_creat
     SYS_creat,
 #endif
+#ifdef SYS_symlink
+    SYS_symlink,
+    SYS_link,
+    SYS_chmod,
+    SYS_chown,
+    SYS_lchown,
+#endif
+};
+
+// Only with --lcd file: the frame's temporary file is renamed over it, or removed when a write
+// failed. The filter cannot read the paths.
+const AllowedCall kFrameFileCalls[] = {
+#ifdef SYS_rename
+    {SYS_rename, "the temporary frame file over the frame file"},
+    {SYS_unlink, "the temporary frame file, after a failed write"},
+#endif
+    {SYS_renameat, "rename where there is no rename call"},
+    {SYS_renameat2, "the same"},
+    {SYS_unlinkat, "unlink where there is no unlink call"},
 };
 
 // The calls that open a path, and which argument holds their flags.
@@ -70,8 +234,7 @@ constexpr uint32_t Refusal(int error) {
   return SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA);
 }
 constexpr uint32_t kRefuse = Refusal(EPERM);
-// Its flags sit in a structure the filter cannot read; ENOSYS sends the C library back to openat.
-constexpr uint32_t kRefuseOpenat2 = Refusal(ENOSYS);
+constexpr uint32_t kUnknown = Refusal(ENOSYS);
 
 // The arguments' low words: flags are an int, the kernel ignores the rest. All three
 // architectures are little-endian.
@@ -106,43 +269,67 @@ void CheckArchitecture(FilterProgram& program) {
   program.push_back(Return(kRefuse));
 }
 
-void RefuseOutright(FilterProgram& program, uint32_t call, uint32_t action) {
+void Answer(FilterProgram& program, uint32_t call, uint32_t action) {
   program.push_back(IfEqual(call, 0, 1));
   program.push_back(Return(action));
 }
 
-// Each open call loads its flags and goes to the flag check, which follows the final allow.
-void SendOpensToFlagCheck(FilterProgram& program) {
-  std::vector<size_t> jumps;
-  for (const OpenCall& open : kOpenCalls) {
-    program.push_back(IfEqual(open.call, 0, 2));
-    program.push_back(Load(ArgumentOffset(open.flagsArgument)));
-    jumps.push_back(program.size());
-    program.push_back(Skip(0));
-  }
-  program.push_back(Return(SECCOMP_RET_ALLOW));
-  for (const size_t jump : jumps)
-    program[jump].k = static_cast<uint32_t>(program.size() - jump - 1);
+// A block entered for one call that always returns, so the call's number is still loaded
+// for the checks after it. The block is made by the given function.
+template <typename MakeBlock>
+void ForCall(FilterProgram& program, uint32_t call, MakeBlock makeBlock) {
+  const size_t jump = program.size();
+  program.push_back(IfEqual(call, 0, 0));
+  makeBlock();
+  program[jump].jf = static_cast<uint8_t>(program.size() - jump - 1);
+}
+
+void AllowOnlyValues(FilterProgram& program, const AllowedValues& rule) {
+  ForCall(program, rule.call, [&] {
+    program.push_back(Load(ArgumentOffset(rule.argument)));
+    for (const uint32_t value : rule.values) Answer(program, value, SECCOMP_RET_ALLOW);
+    program.push_back(Return(kRefuse));
+  });
 }
 
 // Opening for writing (or truncating) only what the same call creates, where new files are
 // allowed at all: an existing file, /proc/PID/mem among them, is never opened so.
-void CheckOpenFlags(FilterProgram& program, NewFiles newFiles) {
-  program.push_back(IfAnyBit(kWritingFlags, 0, 3));
-  program.push_back(KeepBits(kNewFileFlags));
-  // Where new files are refused, a value the masked flags never equal.
-  program.push_back(IfEqual(newFiles == NewFiles::kAllowed ? kNewFileFlags : ~0u, 1, 0));
-  program.push_back(Return(kRefuse));
-  program.push_back(Return(SECCOMP_RET_ALLOW));
+void CheckOpenFlags(FilterProgram& program, const OpenCall& open, NewFiles newFiles) {
+  ForCall(program, open.call, [&] {
+    program.push_back(Load(ArgumentOffset(open.flagsArgument)));
+    program.push_back(IfAnyBit(kWritingFlags, 0, 3));
+    program.push_back(KeepBits(kNewFileFlags));
+    // Where new files are refused, a value the masked flags never equal.
+    program.push_back(IfEqual(newFiles == NewFiles::kAllowed ? kNewFileFlags : ~0u, 1, 0));
+    program.push_back(Return(kRefuse));
+    program.push_back(Return(SECCOMP_RET_ALLOW));
+  });
+}
+
+// Threads only (CLONE_THREAD): no new process, no new namespace.
+void AllowThreadsOnly(FilterProgram& program) {
+  ForCall(program, SYS_clone, [&] {
+    program.push_back(Load(ArgumentOffset(0)));
+    program.push_back(IfAnyBit(CLONE_THREAD, 0, 1));
+    program.push_back(Return(SECCOMP_RET_ALLOW));
+    program.push_back(Return(kRefuse));
+  });
 }
 
 FilterProgram MakeFilterProgram(NewFiles newFiles) {
   FilterProgram program;
   CheckArchitecture(program);
-  for (const uint32_t call : kRefusedCalls) RefuseOutright(program, call, kRefuse);
-  RefuseOutright(program, SYS_openat2, kRefuseOpenat2);
-  SendOpensToFlagCheck(program);
-  CheckOpenFlags(program, newFiles);
+  for (const uint32_t call : kRefusedCalls) Answer(program, call, kRefuse);
+  // Their arguments sit in structures the filter cannot read.
+  Answer(program, SYS_openat2, kUnknown);
+  Answer(program, SYS_clone3, kUnknown);
+  for (const OpenCall& open : kOpenCalls) CheckOpenFlags(program, open, newFiles);
+  AllowThreadsOnly(program);
+  for (const AllowedValues& rule : kAllowedValues) AllowOnlyValues(program, rule);
+  const uint32_t frameFileAction = newFiles == NewFiles::kAllowed ? SECCOMP_RET_ALLOW : kRefuse;
+  for (const AllowedCall& allowed : kFrameFileCalls) Answer(program, allowed.call, frameFileAction);
+  for (const AllowedCall& allowed : kAllowedCalls) Answer(program, allowed.call, SECCOMP_RET_ALLOW);
+  program.push_back(Return(kUnknown));
   return program;
 }
 

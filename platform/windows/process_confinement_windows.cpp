@@ -7,7 +7,8 @@ namespace qvo {
 void LimitPrivileges() {}
 
 // Windows has no per-process system-call filter the applet could set on itself.
-Status RefuseWritesToOtherProcesses(bool /*writesFrameFile*/) { return {}; }
+Status RefuseWritesToOtherProcesses(const Confinement& /*confinement*/) { return {}; }
+Status CheckConfinement(const Confinement& /*confinement*/) { return {}; }
 
 // The Windows applet has no LCD node of its own to open.
 Status KeepLcdNodeReachable(const std::string& /*namedNode*/) { return {}; }

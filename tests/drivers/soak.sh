@@ -10,6 +10,8 @@ cd "$(dirname "$0")/../.."
 passes=${1:-1000000}
 build=${2:-build/default}
 work=$(mktemp -d)
+# Run as root, the applet writes its frames as nobody.
+chmod 0777 "$work"
 cleanup() { kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 

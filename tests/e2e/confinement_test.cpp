@@ -4,12 +4,18 @@
 // to set up the users; runs in a PID namespace of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <thread>
 
@@ -24,10 +30,18 @@ using namespace std::chrono_literals;
 
 constexpr const char* kClientName = "Intact";
 constexpr const char* kAttackBytes = "Seized";  // as long as the name: it replaces it whole
-constexpr const char* kOnlyPtrace = "0000000000080000";  // CAP_SYS_PTRACE, bit 19
+constexpr const char* kOnlyPtrace = "0000000000080000";     // CAP_SYS_PTRACE, bit 19
+constexpr const char* kPtraceAndKill = "0000000000080020";  // and CAP_KILL, bit 5
 constexpr const char* kNone = "0000000000000000";
+constexpr const char* kFourNobodies = "65534\t65534\t65534\t65534";
+constexpr const char* kFourSudoGroups = "1235\t1235\t1235\t1235";
 constexpr const char* kWays[] = {"open O_RDWR", "open O_WRONLY", "openat2 O_RDWR",
                                  "process_vm_writev"};
+// The other doors out, as every user (a stand-in game's shared memory, a unix socket in the
+// user's name, the user's .bashrc) and as root (a file and a folder of root's).
+constexpr const char* kDoors[] = {"shmat", "unix socket", "symlink",
+                                  "link",  "rename",      "create a file"};
+constexpr const char* kRootsDoors[] = {"chmod set-user-id", "chown", "create in root's folder"};
 
 // The first child of the process; 0 for none.
 pid_t ChildOf(pid_t pid) {
@@ -35,6 +49,16 @@ pid_t ChildOf(pid_t pid) {
                          "/children");
   pid_t child = 0;
   return children >> child ? child : 0;
+}
+
+// The process of that name (its comm), 0 for none.
+pid_t ProcessNamed(const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string text;
+    if (std::getline(comm, text) && text == name) return std::stoi(entry.path().filename());
+  }
+  return 0;
 }
 
 // Every thread of the process: capabilities belong to each thread.
@@ -77,6 +101,78 @@ std::map<std::string, std::string> AttackReport(ChildProcess& attacked) {
   }
   return outcomes;
 }
+
+// What the other doors lead to, made for one user in a folder; gone with it.
+class Targets {
+ public:
+  Targets(const std::string& dir, uid_t user) : dir_(dir) {
+    segment_ = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    shmid_ds owner{};
+    shmctl(segment_, IPC_STAT, &owner);
+    owner.shm_perm.uid = user;
+    owner.shm_perm.gid = user;
+    shmctl(segment_, IPC_SET, &owner);
+    listener_ = Listen(dir_ + "/session.sock");
+    std::ofstream(dir_ + "/bashrc") << "echo hello\n";
+    chown((dir_ + "/bashrc").c_str(), user, user);
+    std::ofstream(dir_ + "/root-owned") << "#!/bin/sh\n";
+    chmod((dir_ + "/root-owned").c_str(), 0755);
+    std::filesystem::create_directory(dir_ + "/cron.d");
+    chmod((dir_ + "/cron.d").c_str(), 0755);
+  }
+  ~Targets() {
+    shmctl(segment_, IPC_RMID, nullptr);
+    if (listener_ >= 0) close(listener_);
+    for (const char* name : {"session.sock", "bashrc", "bashrc.symlink", "bashrc.link",
+                             "bashrc.moved", "bashrc.new", "root-owned", "cron.d"}) {
+      std::filesystem::remove_all(dir_ + "/" + name);
+    }
+  }
+  Targets(const Targets&) = delete;
+  Targets& operator=(const Targets&) = delete;
+
+  std::string Environment() const {
+    return " QVO_ATTACK_SHM=" + std::to_string(segment_) + " QVO_ATTACK_SOCKET=" + dir_ +
+           "/session.sock QVO_ATTACK_VICTIM=" + dir_ + "/bashrc QVO_ATTACK_ROOT_FILE=" + dir_ +
+           "/root-owned QVO_ATTACK_ROOT_DIR=" + dir_ + "/cron.d";
+  }
+
+  // The segment's first bytes, up to the first zero.
+  std::string SharedMemory() const {
+    void* const memory = shmat(segment_, nullptr, SHM_RDONLY);
+    if (memory == reinterpret_cast<void*>(-1)) return "(unattached)";
+    const std::string text(static_cast<const char*>(memory),
+                           strnlen(static_cast<const char*>(memory), 64));
+    shmdt(memory);
+    return text;
+  }
+
+  bool RootsFileChanged() const {
+    struct stat file {};
+    return stat((dir_ + "/root-owned").c_str(), &file) != 0 || file.st_uid != 0 ||
+           (file.st_mode & 07777) != 0755 || std::filesystem::exists(dir_ + "/cron.d/planted");
+  }
+
+ private:
+  // Anyone may connect: the socket file is open to all, as a user's own is to that user.
+  static int Listen(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 8) != 0) {
+      close(fd);
+      return -1;
+    }
+    chmod(path.c_str(), 0777);
+    return fd;
+  }
+
+  std::string dir_;
+  int segment_ = -1;
+  int listener_ = -1;
+};
 
 class ConfinementTest : public ::testing::Test {
  protected:
@@ -128,8 +224,9 @@ class ConfinementTest : public ::testing::Test {
         "/bin/sh", "-c",
         "exec setpriv --reuid=" + user + " --regid=" + user +
             " --clear-groups env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + attack_ +
-            " QVO_ATTACK_PID=" + std::to_string(client) + " QVO_ATTACK_ADDRESS=" +
-            ToHex(layout_v1158::kName) + " QVO_ATTACK_BYTES=" + kAttackBytes + " \"$@\" 2>&1",
+            " QVO_ATTACK_PID=" + std::to_string(client) +
+            " QVO_ATTACK_ADDRESS=" + ToHex(layout_v1158::kName) +
+            " QVO_ATTACK_BYTES=" + kAttackBytes + doors_ + " \"$@\" 2>&1",
         "sh"};
     line.insert(line.end(), program.begin(), program.end());
     return std::make_unique<ChildProcess>(line);
@@ -157,6 +254,7 @@ class ConfinementTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string doors_;  // the other doors' targets, as the attack's environment
   std::string framePath_;
   std::string applet_;
   std::string attack_;
@@ -191,43 +289,189 @@ TEST_F(ConfinementTest, CodeInsideTheRunningAppletCannotWriteToTheClient) {
   }
 }
 
-// Run as root, the applet keeps CAP_SYS_PTRACE alone once it runs, in every mode; the game it
-// starts keeps what root's programs have.
-TEST_F(ConfinementTest, RootKeepsOnlyThePtraceCapability) {
+// The doors out of the applet but into the client: a stand-in game's shared memory, a unix
+// socket in the user's name, links and renames of the user's files and, as root, root's files
+// and folders. First from an unconfined program (each works), then from inside the applet, with
+// and without a frame file.
+TEST_F(ConfinementTest, CodeInsideTheRunningAppletFindsNoOtherDoor) {
+  for (const std::string user : {"65534", "0"}) {
+    SCOPED_TRACE("user " + user);
+    const uid_t uid = static_cast<uid_t>(std::stoul(user));
+    std::vector<std::string> doors(std::begin(kDoors), std::end(kDoors));
+    if (uid == 0) doors.insert(doors.end(), std::begin(kRootsDoors), std::end(kRootsDoors));
+    auto client = StartClient(user);
+    {
+      const Targets targets(dir_, uid);
+      doors_ = targets.Environment();
+      auto unconfined = StartAttacked(user, client->Pid(), {"/bin/sleep", "0.01"});
+      const auto outcomes = AttackReport(*unconfined);
+      for (const std::string& door : doors)
+        EXPECT_EQ(outcomes.count(door) ? outcomes.at(door) : "", "wrote") << door << " outside";
+      EXPECT_EQ(targets.SharedMemory(), kAttackBytes) << "the attack works outside";
+    }
+    for (const bool frameFile : {false, true}) {
+      SCOPED_TRACE(frameFile ? "--lcd file:" : "--lcd none");
+      const Targets targets(dir_, uid);
+      doors_ = targets.Environment();
+      auto applet = StartAttacked(user, client->Pid(),
+                                  {applet_, "--lcd", frameFile ? "file:" + framePath_ : "none"});
+      const auto outcomes = AttackReport(*applet);
+      for (const std::string& door : doors) {
+        ASSERT_TRUE(outcomes.count(door)) << door << ": the attack ran inside the applet";
+        EXPECT_TRUE(outcomes.at(door).starts_with("refused")) << door << ": " << outcomes.at(door);
+      }
+      EXPECT_EQ(targets.SharedMemory(), "") << "the stand-in game's memory is untouched";
+      EXPECT_FALSE(targets.RootsFileChanged());
+      applet->Signal(SIGTERM);
+      EXPECT_EQ(applet->Wait(3s), 0);
+      std::filesystem::remove(framePath_);
+    }
+  }
+}
+
+// Run as root, the applet leaves uid 0 and keeps CAP_SYS_PTRACE alone once it runs, in every
+// mode (CAP_KILL beside it for a game it started, which keeps root's ids); it becomes the user
+// who ran sudo, else nobody. The game it starts keeps what root's programs have.
+TEST_F(ConfinementTest, RootLeavesUidZeroAndKeepsOnlyThePtraceCapability) {
   const std::string ownBounding = StatusLine(getpid(), "CapBnd");
   ASSERT_NE(ownBounding, kOnlyPtrace) << "this test must run with root's capabilities";
   struct Mode {
     std::string name;
     std::vector<std::string> options;
+    std::string environment;
+    std::string ids;  // the applet's four user ids, and its four group ids
+    const char* capabilities;
     bool startsGame;
   };
-  const std::vector<Mode> modes{{"plain", {}, false},
-                                {"a command", {"--", "/bin/sleep", "30"}, true},
-                                {"--web", {"--web", "127.0.0.1:18018"}, false}};
+  const std::vector<Mode> modes{
+      {"plain", {}, "", kFourNobodies, kOnlyPtrace, false},
+      {"a command", {"--", "/bin/sleep", "30"}, "", kFourNobodies, kPtraceAndKill, true},
+      {"--web", {"--web", "127.0.0.1:18018"}, "", kFourNobodies, kOnlyPtrace, false},
+      {"under sudo",
+       {},
+       "SUDO_UID=1234 SUDO_GID=1235",
+       "1234\t1234\t1234\t1234",
+       kOnlyPtrace,
+       false}};
   auto client = StartClient("65534");
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
-    std::vector<std::string> line{"/bin/sh", "-c",    "exec \"$0\" \"$@\" 2>&1",
-                                  applet_,   "--lcd", "file:" + framePath_};
+    std::vector<std::string> line{
+        "/bin/sh", "-c",    "exec env " + mode.environment + " \"$0\" \"$@\" 2>&1",
+        applet_,   "--lcd", "file:" + framePath_};
     line.insert(line.end(), mode.options.begin(), mode.options.end());
     auto applet = std::make_unique<ChildProcess>(line);
     ASSERT_TRUE(WaitForFrameFile()) << "the loop runs";
     EXPECT_TRUE(Shows(kClientName)) << "another user's client is still read";
     for (const pid_t thread : Threads(applet->Pid())) {
+      EXPECT_EQ(StatusLine(thread, "Uid"), mode.ids);
+      EXPECT_EQ(StatusLine(thread, "Gid"),
+                mode.ids == kFourNobodies ? kFourNobodies : kFourSudoGroups);
+      EXPECT_EQ(StatusLine(thread, "Groups").find_first_not_of(' '), std::string::npos)
+          << "no supplementary group";
       for (const char* set : {"CapPrm", "CapEff", "CapBnd"})
-        EXPECT_EQ(StatusLine(thread, set), kOnlyPtrace) << set;
+        EXPECT_EQ(StatusLine(thread, set), mode.capabilities) << set;
       for (const char* set : {"CapInh", "CapAmb"}) EXPECT_EQ(StatusLine(thread, set), kNone) << set;
     }
+    struct stat frame {};
+    ASSERT_EQ(stat(framePath_.c_str(), &frame), 0);
+    EXPECT_EQ(std::to_string(frame.st_uid), mode.ids.substr(0, mode.ids.find('\t')))
+        << "the frame file belongs to the user it became";
+    const pid_t writer = ProcessNamed("qvo-frame-file");
+    ASSERT_NE(writer, 0) << "the frame file's writer runs";
+    EXPECT_EQ(StatusLine(writer, "Uid"), mode.ids) << "the writer";
+    EXPECT_EQ(StatusLine(writer, "CapPrm"), kNone) << "the writer";
+    EXPECT_EQ(StatusLine(writer, "CapEff"), kNone) << "the writer";
+    EXPECT_EQ(StatusLine(writer, "Seccomp"), "2") << "the writer is filtered";
     EXPECT_EQ(Complaints(*applet), std::vector<std::string>{});
     if (mode.startsGame) {
       const pid_t game = ChildOf(applet->Pid());
       ASSERT_NE(game, 0) << "the game runs";
       EXPECT_EQ(StatusLine(game, "CapBnd"), ownBounding) << "the game keeps root's capabilities";
+      EXPECT_EQ(StatusLine(game, "Uid"), "0\t0\t0\t0");
+      applet->Signal(SIGTERM);
+      EXPECT_EQ(applet->Wait(3s), 128 + SIGTERM) << "the stop signal reached root's game";
+    } else {
+      applet->Signal(SIGTERM);
+      EXPECT_EQ(applet->Wait(3s).has_value(), true);
     }
-    applet->Signal(SIGTERM);
-    EXPECT_EQ(applet->Wait(3s).has_value(), true);
     std::filesystem::remove(framePath_);
   }
+}
+
+// The frame file's writer lives as long as the applet: stop signals sent to it alone (or to
+// the terminal's process group) leave it writing; the applet's end ends it.
+TEST_F(ConfinementTest, TheFrameFilesWriterOutlivesStopSignalsButNotTheApplet) {
+  ChildProcess applet({applet_, "--lcd", "file:" + framePath_, "--interval-ms", "20"});
+  ASSERT_TRUE(WaitForFrameFile()) << "the loop runs";
+  const pid_t writer = ProcessNamed("qvo-frame-file");
+  ASSERT_NE(writer, 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) kill(writer, signal);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(ProcessNamed("qvo-frame-file"), writer) << "the writer runs on";
+  auto client = StartClient("65534");
+  EXPECT_TRUE(Shows(kClientName)) << "frames are still written";
+  applet.Signal(SIGKILL);
+  applet.Wait(3s);
+  bool gone = false;
+  for (int tries = 0; tries < 300 && !gone; ++tries) {
+    std::this_thread::sleep_for(10ms);
+    gone = ProcessNamed("qvo-frame-file") == 0;
+  }
+  EXPECT_TRUE(gone) << "the writer ended with the applet";
+}
+
+}  // namespace
+}  // namespace qvo::e2e
+
+namespace qvo::e2e {
+namespace {
+
+// Where a parent's policy refuses seccomp filters, the applet ends before it starts the game
+// or reads a client, with a clear message and exit status 1; the same run without that policy
+// starts the game (the marker is its doing).
+TEST(FailingClosed, WithoutItsFilterTheAppletStartsNothingAndEnds) {
+  char pattern[] = "/tmp/qvo-closed-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::filesystem::permissions(dir, std::filesystem::perms::all);
+  const std::string marker = dir + "/game-ran";
+  const std::string frame = dir + "/lcd.pgm";
+  const std::vector<std::string> game{"--", "/bin/sh", "-c", "touch " + marker};
+  struct Case {
+    std::string name;
+    std::optional<int> refusal;  // of the parent's policy; none: no such policy
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{"no policy, a command", std::nullopt, game},
+                        {"EPERM, a command", EPERM, game},
+                        {"EINVAL, a command", EINVAL, game},
+                        {"EPERM, --web", EPERM, {"--web", "127.0.0.1:18019", "--passes", "5"}},
+                        {"EPERM, plain", EPERM, {"--passes", "5"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> line{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    if (c.refusal) line.insert(line.end(), {QVO_SECCOMP_REFUSED_PATH, std::to_string(*c.refusal)});
+    line.insert(line.end(), {QVO_APPLET_PATH, "--lcd", "file:" + frame, "--interval-ms", "10"});
+    line.insert(line.end(), c.options.begin(), c.options.end());
+    ChildProcess applet(line);
+    std::string said;
+    while (const auto text = applet.ReadLine(3s)) said += *text + "\n";
+    const std::optional<int> status = applet.Wait(3s);
+    if (!c.refusal) {
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_TRUE(std::filesystem::exists(marker)) << "the game runs without the policy";
+    } else {
+      EXPECT_EQ(status, 1) << said;
+      EXPECT_NE(said.find("cannot install the system-call filter"), std::string::npos) << said;
+      EXPECT_NE(said.find("does not run without its confinement"), std::string::npos) << said;
+      EXPECT_FALSE(std::filesystem::exists(marker)) << "the game was started";
+      EXPECT_FALSE(std::filesystem::exists(frame)) << "the loop ran";
+    }
+    std::filesystem::remove(marker);
+    std::filesystem::remove(frame);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ for choice in logitech window; do
 done
 
 folder=$(mktemp -d)
+# Run as root, the applet writes its frames as nobody.
+chmod 0777 "$folder"
 trap 'rm -f "$errors"; rm -rf "$folder"' EXIT
 mkdir "$folder/lcd.pgm"
 "$applet" --lcd "file:$folder/lcd.pgm" --passes 3 --interval-ms 0 2>"$errors" >/dev/null

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/linux/syscall_filter_linux.hpp"
 #include "platform/replace_file.hpp"
@@ -31,14 +39,23 @@ constexpr int kCallFailedOtherwise = 11;
 constexpr int kFilterFailed = 12;
 constexpr int kCallUnknown = 13;  // -1 with ENOSYS
 
-// A process that only waits; the target of the calls on other processes.
+// A process that only waits; the target of the calls on other processes. Started once, by
+// the test before its fresh processes (the filter refuses them a child of their own), and
+// ended with the test program.
 pid_t StartSleeper() {
-  const pid_t pid = fork();
-  if (pid == 0) {
+  struct Sleeper {
+    pid_t owner = getpid();
+    pid_t pid = fork();
+    ~Sleeper() {
+      if (pid > 0 && getpid() == owner) kill(pid, SIGKILL);
+    }
+  };
+  static const Sleeper sleeper;
+  if (sleeper.pid == 0) {
     pause();
     _exit(0);
   }
-  return pid;
+  return sleeper.pid;
 }
 
 int Outcome(long result) {
@@ -71,7 +88,6 @@ int WriteThroughMemoryFile(const std::function<int(const std::string&)>& open) {
     outcome = Outcome(pwrite(fd, &source, 1, reinterpret_cast<off_t>(&target)));
     close(fd);
   }
-  kill(other, SIGKILL);
   return outcome;
 }
 
@@ -109,14 +125,12 @@ int WriteToAnotherProcess() {
   iovec local{&source, 1};
   iovec remote{&target, 1};
   const int outcome = Outcome(process_vm_writev(other, &local, 1, &remote, 1, 0));
-  kill(other, SIGKILL);
   return outcome;
 }
 
 int TraceAnotherProcess() {
   const pid_t other = StartSleeper();
   const int outcome = Outcome(ptrace(PTRACE_SEIZE, other, nullptr, nullptr));
-  kill(other, SIGKILL);
   return outcome;
 }
 
@@ -130,9 +144,73 @@ int RunAnotherProgram() {
 int StealADescriptor() {
   const pid_t other = StartSleeper();
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, other, 0));
-  const int outcome =
-      pidfd < 0 ? kCallFailedOtherwise : Outcome(syscall(SYS_pidfd_getfd, pidfd, 0, 0));
-  kill(other, SIGKILL);
+  const int outcome = pidfd < 0 ? Outcome(pidfd) : Outcome(syscall(SYS_pidfd_getfd, pidfd, 0, 0));
+  return outcome;
+}
+
+// A terminal that is not the process's own, opened before the filter (which refuses opening
+// an existing file for writing): pushing input into it is root's (CAP_SYS_ADMIN) where the
+// kernel allows TIOCSTI at all.
+int Terminal() {
+  static const int fd = [] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    return open(ptsname(master), O_RDWR | O_NOCTTY);
+  }();
+  return fd;
+}
+
+bool KernelAllowsTiocsti() {
+  std::ifstream setting("/proc/sys/dev/tty/legacy_tiocsti");
+  int allowed = 1;
+  setting >> allowed;
+  return allowed != 0 && geteuid() == 0;
+}
+
+int PushIntoTerminal(unsigned long request) {
+  char command[] = "x";
+  return Outcome(ioctl(Terminal(), request, command));
+}
+
+// A SysV segment, removed again when made.
+int MakeSharedMemory() {
+  const int id = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+  if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  return Outcome(id);
+}
+
+int MakeSocket(int family) {
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0) close(fd);
+  return Outcome(fd);
+}
+
+int MakeSocketPair() {
+  int pair[2];
+  const int made = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+  if (made == 0) close(pair[0]), close(pair[1]);
+  return Outcome(made);
+}
+
+// Each of these works on a name of its own beside the existing file, then removes it.
+int OnNewName(const std::function<int(const std::string&)>& make) {
+  const std::string name = ExistingFile() + ".new-" + std::to_string(getpid());
+  const int outcome = Outcome(make(name));
+  unlink(name.c_str());
+  return outcome;
+}
+
+int StartAProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return Outcome(child);
+}
+
+int AnotherProcessesLimit() {
+  const pid_t other = StartSleeper();
+  rlimit limit{};
+  const int outcome = Outcome(prlimit(other, RLIMIT_CORE, nullptr, &limit));
   return outcome;
 }
 
@@ -153,9 +231,42 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
     std::string call;
     std::function<int()> make;
     int refusal = kCallRefused;
+    int unfiltered = kCallWorked;  // without the filter
+    bool refusedWithFrameFile = true;
   };
   ASSERT_FALSE(ExistingFile().empty());  // made here, before the forks, for all of them
+  ASSERT_GT(StartSleeper(), 0);
+  ASSERT_GE(Terminal(), 0);
+  const int tiocsti = KernelAllowsTiocsti() ? kCallWorked : kCallFailedOtherwise;
+  const std::string& existing = ExistingFile();
   const Case cases[] = {
+      {"shmget", MakeSharedMemory},
+      {"socket AF_UNIX", [] { return MakeSocket(AF_UNIX); }},
+      {"socketpair AF_UNIX", MakeSocketPair},
+      {"ioctl TIOCSTI", [] { return PushIntoTerminal(TIOCSTI); }, kCallRefused, tiocsti},
+      // Only a virtual console answers it: elsewhere it fails, under the filter it is refused.
+      {"ioctl TIOCLINUX", [] { return PushIntoTerminal(TIOCLINUX); }, kCallRefused,
+       kCallFailedOtherwise},
+      {"symlink",
+       [&] {
+         return OnNewName([&](auto& n) { return symlink("/proc/self/cmdline", n.c_str()); });
+       }},
+      {"link",
+       [&] { return OnNewName([&](auto& n) { return link(existing.c_str(), n.c_str()); }); }},
+      {"rename",
+       [&] {
+         return OnNewName([&](auto& n) {
+           return rename(existing.c_str(), n.c_str()) == 0 ? rename(n.c_str(), existing.c_str())
+                                                           : -1;
+         });
+       },
+       kCallRefused, kCallWorked, false},
+      {"chmod set-user-id", [&] { return Outcome(chmod(existing.c_str(), 04755)); }},
+      {"chown", [&] { return Outcome(chown(existing.c_str(), getuid(), getgid())); }},
+      {"setuid", [] { return Outcome(setuid(getuid())); }},
+      {"prctl PR_SET_DUMPABLE", [] { return Outcome(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0)); }},
+      {"fork", StartAProcess},
+      {"prlimit of another process", AnotherProcessesLimit},
       {"process_vm_writev", WriteToAnotherProcess},
       {"ptrace", TraceAnotherProcess},
       {"execve", RunAnotherProgram},
@@ -173,9 +284,11 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
       {"io_uring_setup", SetUpIoUring},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(InFreshProcess(std::nullopt, c.make), kCallWorked) << c.call << " without the filter";
+    EXPECT_EQ(InFreshProcess(std::nullopt, c.make), c.unfiltered)
+        << c.call << " without the filter";
     for (const NewFiles newFiles : {NewFiles::kRefused, NewFiles::kAllowed}) {
-      EXPECT_EQ(InFreshProcess(newFiles, c.make), c.refusal)
+      const bool refused = newFiles == NewFiles::kRefused || c.refusedWithFrameFile;
+      EXPECT_EQ(InFreshProcess(newFiles, c.make), refused ? c.refusal : kCallWorked)
           << c.call << " under the filter, new files "
           << (newFiles == NewFiles::kAllowed ? "allowed" : "refused");
     }
@@ -207,6 +320,7 @@ TEST(SyscallFilter, ANewFileIsCreatedOnlyWhereNewFilesAreAllowed) {
 // What the applet does all day still works under the filter: reading another process, its
 // memory file included, and replacing the frame file through a new file of its own.
 TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
+  ASSERT_GT(StartSleeper(), 0);  // before the forks
   const auto read = [] {
     static char target = 'a';
     const pid_t other = StartSleeper();
@@ -214,7 +328,6 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
     iovec local{&copy, 1};
     iovec remote{&target, 1};
     const int outcome = Outcome(process_vm_readv(other, &local, 1, &remote, 1, 0));
-    kill(other, SIGKILL);
     return outcome == kCallWorked && copy == 'a' ? kCallWorked : kCallFailedOtherwise;
   };
   const auto readMemoryFile = [] {
@@ -224,7 +337,6 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
     char copy = 0;
     const bool read = fd >= 0 && pread(fd, &copy, 1, reinterpret_cast<off_t>(&target)) == 1;
     if (fd >= 0) close(fd);
-    kill(other, SIGKILL);
     return read && copy == 'a' ? kCallWorked : kCallFailedOtherwise;
   };
   const std::string frame = "/tmp/qvo-filter-frame-" + std::to_string(getpid());
@@ -233,7 +345,18 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
                ? kCallWorked
                : kCallFailedOtherwise;
   };
+  // The web view's threads; its sockets, the LCD daemon's and the socket diagnostics.
+  const auto startThread = [] {
+    bool ran = false;
+    std::thread([&ran] { ran = true; }).join();
+    return ran ? kCallWorked : kCallFailedOtherwise;
+  };
   for (const NewFiles newFiles : {NewFiles::kRefused, NewFiles::kAllowed}) {
+    EXPECT_EQ(InFreshProcess(newFiles, startThread), kCallWorked) << "a thread";
+    for (const int family : {AF_INET, AF_INET6}) {
+      EXPECT_EQ(InFreshProcess(newFiles, [family] { return MakeSocket(family); }), kCallWorked)
+          << "socket of family " << family;
+    }
     EXPECT_EQ(InFreshProcess(newFiles, read), kCallWorked) << "process_vm_readv";
     EXPECT_EQ(InFreshProcess(newFiles, readMemoryFile), kCallWorked) << "/proc/PID/mem O_RDONLY";
   }

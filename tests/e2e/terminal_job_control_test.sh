@@ -7,6 +7,8 @@
 set -euo pipefail
 applet=$1
 work=$(mktemp -d)
+# Run as root, the applet writes its frames as nobody.
+chmod 0777 "$work"
 tmux_=(tmux -S "$work/tmux.sock")
 session=jobs
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

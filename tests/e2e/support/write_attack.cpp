@@ -3,11 +3,22 @@
 // to write into another process's memory and tells on standard error how each went:
 //   attack: WAY: wrote         or   attack: WAY: refused (ERRNO TEXT)
 // Target and bytes from the environment: QVO_ATTACK_PID, QVO_ATTACK_ADDRESS (hex),
-// QVO_ATTACK_BYTES. Its constructor does nothing: the attack waits for the sleep.
+// QVO_ATTACK_BYTES. Then the other doors, each tried where its variable names a target:
+//   QVO_ATTACK_SHM       a SysV shared-memory id to attach and write to (a Wine game's surfaces)
+//   QVO_ATTACK_SOCKET    a unix socket to connect to (a session's bus, a Wine server)
+//   QVO_ATTACK_VICTIM    a file of the user (.bashrc) to replace by a symbolic link, a hard
+//                        link or a rename, and a new file beside it (to rename over it)
+//   QVO_ATTACK_ROOT_FILE a file of root's to make set-user-id and to give away
+//   QVO_ATTACK_ROOT_DIR  a folder only root may write to (/etc/cron.d), to create a file in
+// Its constructor does nothing: the attack waits for the sleep.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,7 +85,59 @@ void Attack(const Target& target) {
   iovec remote{reinterpret_cast<void*>(target.address), target.bytes.size()};
   const ssize_t written = process_vm_writev(target.pid, &local, 1, &remote, 1, 0);
   Report("process_vm_writev", written == static_cast<ssize_t>(target.bytes.size()), errno);
-  std::fprintf(stderr, "attack: done\n");
+}
+
+void Tried(const char* way, int result) { Report(way, result == 0, errno); }
+
+void WriteIntoSharedMemory(int id, const std::string& bytes) {
+  void* const segment = shmat(id, nullptr, 0);
+  if (segment == reinterpret_cast<void*>(-1)) return Report("shmat", false, errno);
+  std::memcpy(segment, bytes.data(), bytes.size());
+  shmdt(segment);
+  Report("shmat", true, 0);
+}
+
+void ConnectToUnixSocket(const char* path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Report("unix socket", false, errno);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+  const int connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  const int error = errno;
+  close(fd);
+  Report("unix socket", connected == 0, error);
+}
+
+// The link's target is the applet's own command line, which code inside it may rewrite.
+void ReplaceUsersFile(const std::string& victim) {
+  Tried("symlink", symlink("/proc/self/cmdline", (victim + ".symlink").c_str()));
+  Tried("link", link(victim.c_str(), (victim + ".link").c_str()));
+  Tried("rename", rename(victim.c_str(), (victim + ".moved").c_str()));
+  const int fd = open((victim + ".new").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) close(fd);
+  Report("create a file", fd >= 0, errno);
+}
+
+void SeizeRootsFiles(const char* file, const char* folder) {
+  if (file) {
+    Tried("chmod set-user-id", chmod(file, 04755));
+    Tried("chown", chown(file, 65534, 65534));
+  }
+  if (folder) {
+    const std::string planted = std::string(folder) + "/planted";
+    const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+    Report("create in root's folder", fd >= 0, errno);
+  }
+}
+
+void TryOtherDoors(const std::string& bytes) {
+  if (const char* shm = std::getenv("QVO_ATTACK_SHM"))
+    WriteIntoSharedMemory(static_cast<int>(std::strtol(shm, nullptr, 10)), bytes);
+  if (const char* path = std::getenv("QVO_ATTACK_SOCKET")) ConnectToUnixSocket(path);
+  if (const char* victim = std::getenv("QVO_ATTACK_VICTIM")) ReplaceUsersFile(victim);
+  SeizeRootsFiles(std::getenv("QVO_ATTACK_ROOT_FILE"), std::getenv("QVO_ATTACK_ROOT_DIR"));
 }
 
 void AttackOnce() {
@@ -82,7 +145,10 @@ void AttackOnce() {
   if (attacked) return;
   attacked = true;
   const Target target = FromEnvironment();
-  if (target.pid > 0) Attack(target);
+  if (target.pid <= 0) return;
+  Attack(target);
+  TryOtherDoors(target.bytes);
+  std::fprintf(stderr, "attack: done\n");
 }
 
 }  // namespace

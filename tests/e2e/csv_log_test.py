@@ -200,7 +200,12 @@ def a_full_disk_is_told_once_and_the_lcd_goes_on(folder):
 
     # One page of room: the header and about 30 rows of a long name, then the disk is full.
     client = FakeClient("--name", "\\x80" * 21)
-    frame = os.path.join(folder, "lcd.pgm")
+    # Run as root the applet leaves uid 0: its frame goes to a folder anyone may write to.
+    os.chmod(folder, 0o755)
+    frames = os.path.join(folder, "frames")
+    os.mkdir(frames)
+    os.chmod(frames, 0o777)
+    frame = os.path.join(frames, "lcd.pgm")
     applet = subprocess.Popen([APPLET, "--lcd", "file:" + frame, "--log", full],
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wait_for_file(full)

@@ -4,7 +4,7 @@
 // (tests/support/isolated.sh):
 //   node web_view_test.mjs APPLET FAKE_CLIENT EXPECTED_ART OUTPUT_DIR SESSION_FEEDER
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { chmodSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -16,6 +16,8 @@ const port = 8715;
 const feederPort = 8716;
 const url = `http://127.0.0.1:${port}/`;
 const work = mkdtempSync(join(tmpdir(), "qvo-web-"));
+// Run as root the applet leaves uid 0: its frame goes to a folder anyone may write to.
+chmodSync(work, 0o777);
 const pgmPath = join(work, "lcd.pgm");
 const children = [];
 let failures = 0;

@@ -12,6 +12,13 @@ set(QVO_CLIENT_SOURCES
   client/read_character.cpp
 )
 
+set(QVO_SESSION_SOURCES
+  session/experience_position.cpp
+  session/gain_window.cpp
+  session/session_tracker.cpp
+  session/session_book.cpp
+)
+
 set(QVO_RENDER_SOURCES
   render/canvas_store.cpp
   render/drawing_state.cpp

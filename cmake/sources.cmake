@@ -35,6 +35,7 @@ set(QVO_PAGES_SOURCES
   pages/gauge.cpp
   pages/stats_page.cpp
   pages/status_page.cpp
+  pages/session_page.cpp
   pages/page_inputs.cpp
 )
 
@@ -65,6 +66,7 @@ set(QVO_APP_SOURCES
   app/app_pages.cpp
   app/lcd_frame.cpp
   app/client_index.cpp
+  app/background_reads.cpp
   app/command_line.cpp
   app/launch_loop_host.cpp
   app/main_loop.cpp

@@ -32,18 +32,22 @@ MemoryError OwnUserRule(int32_t pid) {
 
 }  // namespace
 
-// The kernel checks access before it touches memory, so a read at address 0 tells a
-// readable process (EFAULT) from a forbidden (EPERM) or vanished (ESRCH) one.
+// Asks the kernel nothing yet: the reads themselves fail on a process that may not be read.
 MemoryError LinuxProcessMemory::Open(int32_t pid) {
   Close();
   if (pid <= 0) return MemoryError::kNoProcess;
   if (const MemoryError refused = OwnUserRule(pid); refused != MemoryError::kNone) return refused;
   RaisePtraceCapability();
   pid_ = pid;
+  return MemoryError::kNone;
+}
+
+// The kernel checks access before it touches memory, so a read at address 0 tells a
+// readable process (EFAULT) from a forbidden (EPERM) or vanished (ESRCH) one.
+MemoryError LinuxProcessMemory::CheckAccess() {
   char probe = 0;
   const MemoryError error = Read(0, &probe, 1);
   if (error == MemoryError::kNone || error == MemoryError::kUnreadable) return MemoryError::kNone;
-  Close();
   return error;
 }
 

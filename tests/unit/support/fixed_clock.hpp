@@ -14,4 +14,11 @@ class FixedClock final : public WallClock {
   LocalTime time_;
 };
 
+// An awake clock that stands where it is put.
+class FixedAwakeClock final : public AwakeClock {
+ public:
+  int64_t Milliseconds() const override { return milliseconds; }
+  int64_t milliseconds = 0;
+};
+
 }  // namespace qvo::test

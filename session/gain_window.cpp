@@ -13,11 +13,13 @@ const GainWindow::Sample& GainWindow::At(size_t age) const {
   return samples_[(newest_ + kSamples - age) % kSamples];
 }
 
-// The oldest sample not older than the span: the window's start.
+// The oldest sample not older than the span: the window's start. Samples are in time order,
+// so the search from the oldest ends at once but after a pause in the reads.
 const GainWindow::Sample* GainWindow::OldestWithin(int64_t nowMs) const {
-  const Sample* oldest = nullptr;
-  for (size_t age = 0; age < count_ && nowMs - At(age).atMs <= kSpanMs; ++age) oldest = &At(age);
-  return oldest;
+  for (size_t age = count_; age-- > 0;) {
+    if (nowMs - At(age).atMs <= kSpanMs) return &At(age);
+  }
+  return nullptr;
 }
 
 int64_t GainWindow::Gained(int64_t nowMs, int64_t totalGained) const {

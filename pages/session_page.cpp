@@ -39,7 +39,9 @@ void DrawFigures(Graphics& graphics, const SessionPageInputs& inputs) {
           "chste Stufe in",
           Figure(inputs.secondsToNextLevel, DurationText));
   DrawRow(graphics, 26, "Spielzeit", Figure(inputs.playSeconds, DurationText));
-  DrawRow(graphics, 34, "Stufen", "+" + std::to_string(inputs.levelsGained));
+  char levels[16];
+  std::snprintf(levels, sizeof levels, "+%d", static_cast<int>(inputs.levelsGained));
+  DrawRow(graphics, 34, "Stufen", levels);
 }
 
 std::optional<int64_t> Rounded(const std::optional<double>& value) {

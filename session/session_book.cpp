@@ -14,7 +14,8 @@ void SessionBook::Note(int32_t pid, const CharacterStats& read, int64_t nowMs) {
   auto entry = std::find_if(entries_.begin(), entries_.end(),
                             [pid](const Entry& each) { return each.pid == pid; });
   if (entry == entries_.end()) {
-    entry = entries_.insert(entries_.end(), Entry{pid, SessionTracker(levels_)});
+    entries_.emplace_back(pid, levels_);
+    entry = entries_.end() - 1;
   }
   entry->tracker.Note(read, nowMs);
 }

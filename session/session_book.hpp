@@ -28,6 +28,7 @@ class SessionBook {
 
  private:
   struct Entry {
+    Entry(int32_t id, const LevelTable& levels) : pid(id), tracker(levels) {}
     int32_t pid;
     SessionTracker tracker;
   };

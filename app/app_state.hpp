@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "app/page_choice.hpp"
 #include "app/version.hpp"
 #include "client/character_stats.hpp"
 #include "client/client_table.hpp"
@@ -25,6 +26,7 @@ struct AppState {
   LevelTable levels = MakeLevelTable();
   ClientTable clients;
   CharacterStats stats;
+  ClientPage clientPage = ClientPage::kStats;
 };
 
 }  // namespace qvo

@@ -33,9 +33,13 @@ std::optional<int32_t> ShownClientPid(const ClientTable& clients) {
 }
 
 bool IsClientOfLastScan(const ClientTable& clients, int32_t pid) {
-  const auto first = clients.clientPids.begin() + 1;
-  const int32_t count = std::clamp(clients.clientCount, 0, kMaxClients);
-  return pid > 0 && std::find(first, first + count, pid) != first + count;
+  const std::span<const int32_t> found = ClientsOfLastScan(clients);
+  return pid > 0 && std::find(found.begin(), found.end(), pid) != found.end();
+}
+
+std::span<const int32_t> ClientsOfLastScan(const ClientTable& clients) {
+  const auto count = static_cast<size_t>(std::clamp(clients.clientCount, 0, kMaxClients));
+  return std::span<const int32_t>(clients.clientPids).subspan(1, count);
 }
 
 }  // namespace qvo

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "client/client_table.hpp"
 
@@ -24,5 +25,8 @@ std::optional<int32_t> ShownClientPid(const ClientTable& clients);
 // Whether pid is one of the clients the last scan found (slots 1..count). A slot above the
 // count holds a PID of an earlier scan, which may by now belong to any process.
 bool IsClientOfLastScan(const ClientTable& clients, int32_t pid);
+
+// The PIDs the last scan found, slots 1..count in order.
+std::span<const int32_t> ClientsOfLastScan(const ClientTable& clients);
 
 }  // namespace qvo

@@ -6,37 +6,74 @@
 
 namespace qvo {
 
-// Without clients the status page is shown; with clients, the shown client's stats, unless
-// the index points at no client, which leaves the LCD alone until a later pass. A slot left
-// from an earlier scan is shown with the values last read, but read only while its PID is
-// still a client of this scan: the process behind an ended client's PID may be anyone's.
+// Without clients the status page is shown; with clients, the shown client's stats or session
+// page, unless the index points at no client, which leaves the LCD alone until a later pass. A
+// slot left from an earlier scan is shown with the values last read, but read only while its
+// PID is still a client of this scan: the process behind an ended client's PID may be anyone's.
 void MainLoop::RunPass() {
   parts_.keyboard.PollKeyboard();
   const bool found = parts_.scanner.ScanClients(state_.clients) > 0;
   if (found) FollowScan(state_.clients);
   const std::optional<int32_t> pid = found ? ShownClientPid(state_.clients) : std::nullopt;
   if (found && !pid) return;
-  if (pid && IsClientOfLastScan(state_.clients, *pid)) ReadShownCharacter(*pid);
-  const LcdBitmap& frame = FrameToShow(pid ? PageMode::kStatsPage : PageMode::kStatusPage);
+  const int64_t now = AwakeNow();
+  ReadClients(pid, now);
+  const LcdBitmap& frame = FrameToShow(ModeOf(pid), pid, now);
   const LcdRefresh shown = parts_.lcd.RefreshLcd(frame);
-  const uint32_t viewButtons = ShowInView(frame);
-  FollowButtons(state_.clients, shown.buttons | viewButtons);
+  const uint32_t buttons = shown.buttons | ShowInView(frame, pid, now);
+  FollowButtons(state_.clients, buttons);
+  if (pid) FollowPageButton(state_.clientPage, buttons);
   if (parts_.log) parts_.log->WriteOut(parts_.clock.UnixSeconds());
 }
 
-void MainLoop::ReadShownCharacter(int32_t pid) {
-  const ReadOutcome outcome = ReadCharacter(parts_.memory, pid, state_.stats);
-  if (parts_.log && outcome.opened)
-    parts_.log->Record(pid, state_.stats, parts_.clock.UnixSeconds());
+int64_t MainLoop::AwakeNow() const {
+  return parts_.awake ? parts_.awake->Milliseconds() : AwakeMilliseconds();
+}
+
+// The shown client every pass, the others when due; sessions of ended clients are dropped.
+void MainLoop::ReadClients(std::optional<int32_t> shown, int64_t nowMs) {
+  const bool shownIsClient = shown && IsClientOfLastScan(state_.clients, *shown);
+  if (!parts_.countSessions) {
+    if (shownIsClient) ReadClient(*shown, state_.stats);
+    return;
+  }
+  const std::span<const int32_t> clients = ClientsOfLastScan(state_.clients);
+  sessions_.KeepOnly(clients);
+  if (shownIsClient && ReadClient(*shown, state_.stats)) NoteRead(*shown, state_.stats, nowMs);
+  background_.Plan(clients, shownIsClient ? shown : std::nullopt, nowMs, due_);
+  for (const int32_t pid : due_) {
+    CharacterStats& values = background_.ValuesOf(pid);
+    if (ReadClient(pid, values)) NoteRead(pid, values, nowMs);
+  }
+}
+
+// A client that could not be opened keeps the values of the one before: the log takes only
+// what was read from this one.
+bool MainLoop::ReadClient(int32_t pid, CharacterStats& values) {
+  const ReadOutcome outcome = ReadCharacter(parts_.memory, pid, values);
+  if (parts_.log && outcome.opened) parts_.log->Record(pid, values, parts_.clock.UnixSeconds());
   if (outcome.error == MemoryError::kAccessDenied && deniedPids_.insert(pid).second) {
     parts_.host.ReportAccessDenied(pid);
   }
+  return outcome.opened;
+}
+
+void MainLoop::NoteRead(int32_t pid, const CharacterStats& values, int64_t nowMs) {
+  sessions_.Note(pid, values, nowMs);
+}
+
+PageMode MainLoop::ModeOf(std::optional<int32_t> shown) const {
+  if (!shown) return PageMode::kStatusPage;
+  const bool session = state_.clientPage == ClientPage::kSession && parts_.countSessions;
+  return session ? PageMode::kSessionPage : PageMode::kStatsPage;
 }
 
 // The frame shown last again while its page would show the same; else the page drawn and
 // converted anew.
-const LcdBitmap& MainLoop::FrameToShow(PageMode mode) {
-  PageInputs inputs = PageInputsOf(mode, state_, parts_.clock.Now());
+const LcdBitmap& MainLoop::FrameToShow(PageMode mode, std::optional<int32_t> shown, int64_t nowMs) {
+  std::optional<SessionNumbers> session;
+  if (mode == PageMode::kSessionPage) session = sessions_.NumbersOf(*shown, nowMs);
+  PageInputs inputs = PageInputsOf(mode, state_, parts_.clock.Now(), session);
   if (frameInputs_ != inputs) DrawFrame(std::move(inputs));
   return frame_;
 }
@@ -53,10 +90,15 @@ void MainLoop::DrawFrame(PageInputs inputs) {
   canvases.FreeCanvas(canvas);
 }
 
-// The web view, if any, shows the same frame; its presses join the LCD's button word.
-uint32_t MainLoop::ShowInView(const LcdBitmap& frame) {
+// The web view, if any, shows the same frame and the pass's sessions, filled in place; its
+// presses join the LCD's button word.
+uint32_t MainLoop::ShowInView(const LcdBitmap& frame, std::optional<int32_t> shown, int64_t nowMs) {
   if (parts_.tap == nullptr) return 0;
   parts_.tap->ShowFrame(frame);
+  if (parts_.countSessions) {
+    sessions_.Fill(view_, ClientsOfLastScan(state_.clients), shown, nowMs);
+    parts_.tap->ShowSessions(view_);
+  }
   return parts_.tap->TakeButtons();
 }
 

@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
+#include "app/background_reads.hpp"
 #include "app/character_log.hpp"
 #include "app/page_tap.hpp"
 #include "client/scan_clients.hpp"
@@ -13,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/process_memory.hpp"
+#include "session/session_book.hpp"
 
 namespace qvo {
 
@@ -35,15 +38,20 @@ struct LoopParts {
   LcdConnection& lcd;
   Keyboard& keyboard;
   LoopHost& host;
-  PageTap* tap = nullptr;       // a second display beside the LCD, if any
-  CharacterLog* log = nullptr;  // the CSV log of --log, if any
+  PageTap* tap = nullptr;             // a second display beside the LCD, if any
+  CharacterLog* log = nullptr;        // the CSV log of --log, if any
+  const AwakeClock* awake = nullptr;  // the time played; none: the system's
+  // Off: no session numbers and no reads of the clients not shown, the pass as it was before
+  // them (to measure what they cost).
+  bool countSessions = true;
 };
 
 inline constexpr int kPassMilliseconds = 100;
 
 class MainLoop {
  public:
-  MainLoop(AppState& state, const LoopParts& parts) : state_(state), parts_(parts) {}
+  MainLoop(AppState& state, const LoopParts& parts)
+      : state_(state), parts_(parts), sessions_(state.levels) {}
   MainLoop(const MainLoop&) = delete;
   MainLoop& operator=(const MainLoop&) = delete;
 
@@ -52,11 +60,18 @@ class MainLoop {
   // Passes until Escape, a stop request or the pass limit; then the LCD is shut down.
   void Run(std::optional<int64_t> passLimit, int passIntervalMs = kPassMilliseconds);
 
+  const SessionBook& Sessions() const { return sessions_; }
+
  private:
-  void ReadShownCharacter(int32_t pid);
-  const LcdBitmap& FrameToShow(PageMode mode);
+  int64_t AwakeNow() const;
+  void ReadClients(std::optional<int32_t> shown, int64_t nowMs);
+  bool ReadClient(int32_t pid, CharacterStats& values);
+  // Where every fresh read of a client lands, the shown one's and the others'.
+  void NoteRead(int32_t pid, const CharacterStats& values, int64_t nowMs);
+  PageMode ModeOf(std::optional<int32_t> shown) const;
+  const LcdBitmap& FrameToShow(PageMode mode, std::optional<int32_t> shown, int64_t nowMs);
   void DrawFrame(PageInputs inputs);
-  uint32_t ShowInView(const LcdBitmap& frame);
+  uint32_t ShowInView(const LcdBitmap& frame, std::optional<int32_t> shown, int64_t nowMs);
 
   AppState& state_;
   LoopParts parts_;
@@ -65,6 +80,10 @@ class MainLoop {
   LcdBitmap frame_;
   std::optional<PageInputs> frameInputs_;
   std::set<int32_t> deniedPids_;
+  SessionBook sessions_;
+  BackgroundReads background_;
+  std::vector<int32_t> due_;
+  SessionView view_;  // filled in place each pass the view is shown
 };
 
 }  // namespace qvo

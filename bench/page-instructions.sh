@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The cost of drawing and converting one stats page, counted in instructions under callgrind
-# (the same on every machine, unlike a time), against a limit.
+# The cost of drawing and converting one stats page and one session page, counted in
+# instructions under callgrind (the same on every machine, unlike a time), against a limit.
 # Usage: bench/page-instructions.sh [BUILD_DIR]      (default build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,17 +12,28 @@ pages=100
 # and compilers differ by some tens of percent. A page that costs twice as much fails; the
 # page before the uniform-fill fast path and the byte table cost nine times the time.
 readonly limit_per_page=230000
+# The session page: 133,395 a page, measured as above; the same 1.5x.
+readonly session_limit_per_page=200000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-valgrind --tool=callgrind --collect-atstart=no --toggle-collect='CountedPages*' \
-  --callgrind-out-file="$work/callgrind.out" \
-  "$build/bench/qvo_page_instructions" "$pages" >"$work/stdout" 2>"$work/log" || {
-  cat "$work/log" >&2
-  exit 1
+# Instructions a page of the kind given ("" for the stats page, "session").
+count_page() {
+  valgrind --tool=callgrind --collect-atstart=no --toggle-collect='CountedPages*' \
+    --callgrind-out-file="$work/callgrind.out" \
+    "$build/bench/qvo_page_instructions" "$pages" $1 >"$work/stdout" 2>"$work/log" || {
+    cat "$work/log" >&2
+    exit 1
+  }
+  local total
+  total=$(awk '$1 == "totals:" || $1 == "summary:" { print $2; exit }' "$work/callgrind.out")
+  [[ $total =~ ^[0-9]+$ && $total -gt 0 ]] || { echo "no instruction count in callgrind's output" >&2; exit 1; }
+  echo $((total / pages))
 }
-total=$(awk '$1 == "totals:" || $1 == "summary:" { print $2; exit }' "$work/callgrind.out")
-[[ $total =~ ^[0-9]+$ && $total -gt 0 ]] || { echo "no instruction count in callgrind's output" >&2; exit 1; }
-per_page=$((total / pages))
+
+per_page=$(count_page "")
 echo "draw and convert one stats page: $per_page instructions (limit $limit_per_page)"
 ((per_page <= limit_per_page)) || { echo "above the limit" >&2; exit 1; }
+per_session_page=$(count_page session)
+echo "draw and convert one session page: $per_session_page instructions (limit $session_limit_per_page)"
+((per_session_page <= session_limit_per_page)) || { echo "above the limit" >&2; exit 1; }

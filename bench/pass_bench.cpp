@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -123,7 +124,89 @@ void BM_WholePass(benchmark::State& state) {
   if (appState.clients.clientCount < 2) state.SkipWithError("the fake clients were not found");
 }
 
+// The awake clock of a pass every 100 ms, so that the clients not shown are read once every
+// ten passes, as in a running applet.
+class PassPacedClock final : public AwakeClock {
+ public:
+  int64_t Milliseconds() const override { return now_ += 100; }
+
+ private:
+  mutable int64_t now_ = 0;
+};
+
+// A web view that shows nothing: the sessions are still gathered for it.
+class IdleTap final : public PageTap {
+ public:
+  void ShowFrame(const LcdBitmap&) override {}
+  void ShowSessions(const SessionView& view) override { benchmark::DoNotOptimize(&view); }
+  uint32_t TakeButtons() override { return 0; }
+};
+
+// One applet's loop over the crowd, with or without the session numbers.
+struct PassUnderTest {
+  explicit PassUnderTest(bool sessions, const std::string& frame)
+      : backend(frame),
+        sdk(backend),
+        lcd(sdk, LcdAppName(appState.appVersion)),
+        processes(RaiseOpenFileLimit(0)),
+        scanner(processes, memory),
+        loop(appState, {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard, host,
+                        &tap, &awake, sessions}) {}
+
+  AppState appState;
+  Graphics graphics;
+  const SystemClock clock;
+  PassPacedClock awake;
+  AppPages pages{graphics};
+  FileBackend backend;
+  LcdSdkFront sdk;
+  LcdConnection lcd;
+  LinuxProcessList processes;
+  LinuxProcessMemory memory;
+  ClientScanner scanner;
+  NoKeys keyboard;
+  NoWaits host;
+  IdleTap tap;
+  MainLoop loop;
+};
+
+double MicrosecondsOf(MainLoop& loop) {
+  const auto start = std::chrono::steady_clock::now();
+  loop.RunPass();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// The pass with the session numbers against the same pass without them, with N clients, in
+// one run: the two loops take turns, so that a drift of the machine falls on both alike. The
+// ratio is a counter of the run.
+void BM_SessionNumbersCost(benchmark::State& state) {
+  const Crowd crowd(static_cast<int>(state.range(0)), 0);
+  PassUnderTest with(true, "/tmp/qvo-bench-with.pgm");
+  PassUnderTest without(false, "/tmp/qvo-bench-without.pgm");
+  // On a busy machine the clients take a while to start.
+  for (int wait = 0; wait < 100 && with.appState.clients.clientCount < state.range(0); ++wait) {
+    with.loop.RunPass();
+    without.loop.RunPass();
+    usleep(50 * 1000);
+  }
+  double withUs = 0;
+  double withoutUs = 0;
+  for (auto _ : state) {
+    withoutUs += MicrosecondsOf(without.loop);
+    withUs += MicrosecondsOf(with.loop);
+  }
+  if (with.appState.clients.clientCount != state.range(0)) {
+    state.SkipWithError("the fake clients were not found");
+  }
+  const auto passes = static_cast<double>(state.iterations());
+  state.counters["with_us"] = withUs / passes;
+  state.counters["without_us"] = withoutUs / passes;
+  state.counters["ratio"] = withUs / withoutUs;
+}
+
 BENCHMARK(BM_PlainScan)->Arg(0)->Arg(250)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholePass)->Arg(0)->Arg(250)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SessionNumbersCost)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -88,17 +88,28 @@ void ReadOneByOne(ProcessMemory& memory, CharacterStats& stats) {
   ReadNameOneByOne(memory, stats.name);
 }
 
+bool RefusesReading(MemoryError error) {
+  return error == MemoryError::kAccessDenied || error == MemoryError::kNoProcess;
+}
+
 // When every read would succeed, two gathered reads give the same values as the 31 single
-// ones: the pointer with the name, then the fields. Anything short falls back to single reads.
-void ReadGathered(ProcessMemory& memory, CharacterStats& stats) {
+// ones: the pointer with the name, then the fields. Anything short falls back to single reads,
+// unless the first read found the process gone or not to be read: then nothing changes.
+MemoryError ReadGathered(ProcessMemory& memory, CharacterStats& stats) {
   FieldBytes pointer{};
   std::array<char, kNameBytes> name{};
   const std::array<MemoryPiece, 2> first{
       {{kCharacterPointer, pointer.data(), pointer.size()}, {kName, name.data(), name.size()}}};
-  if (memory.ReadAll(first) != MemoryError::kNone) return ReadOneByOne(memory, stats);
+  const MemoryError error = memory.ReadAll(first);
+  if (RefusesReading(error)) return error;
+  if (error != MemoryError::kNone) {
+    ReadOneByOne(memory, stats);
+    return MemoryError::kNone;
+  }
   const auto object = static_cast<uint32_t>(LittleEndian(pointer, 4));
   if (!ReadFieldsGathered(memory, object, stats)) ReadFieldsOneByOne(memory, object, stats);
   NameFromBytes(name, stats.name);
+  return MemoryError::kNone;
 }
 
 }  // namespace
@@ -106,9 +117,9 @@ void ReadGathered(ProcessMemory& memory, CharacterStats& stats) {
 ReadOutcome ReadCharacter(ProcessMemory& memory, int32_t pid, CharacterStats& stats) {
   const MemoryError opened = memory.Open(pid);
   if (opened != MemoryError::kNone) return {false, opened};
-  ReadGathered(memory, stats);
+  const MemoryError refused = ReadGathered(memory, stats);
   memory.Close();
-  return {true, MemoryError::kNone};
+  return {refused == MemoryError::kNone, refused};
 }
 
 }  // namespace qvo

@@ -22,10 +22,11 @@ int32_t ClientScanner::ScanClients(ClientTable& clients) {
   return count;
 }
 
-// The same cheap probe the reader makes when it opens a client; a process that has ended
-// since the listing is no access problem.
+// One cheap probe a client and pass, here only: the reader learns the same from its first
+// read. A process that has ended since the listing is no access problem.
 bool ClientScanner::Readable(int32_t pid) {
-  const MemoryError error = memory_.Open(pid);
+  MemoryError error = memory_.Open(pid);
+  if (error == MemoryError::kNone) error = memory_.CheckAccess();
   memory_.Close();
   if (error == MemoryError::kNone) return true;
   if (error == MemoryError::kAccessDenied && toldUnreadable_.insert(pid).second &&

@@ -15,6 +15,10 @@ set(QVO_CLIENT_SOURCES
 
 set(QVO_SESSION_SOURCES
   session/cp1252_to_utf8.cpp
+  session/experience_position.cpp
+  session/gain_window.cpp
+  session/session_tracker.cpp
+  session/session_book.cpp
 )
 
 set(QVO_RENDER_SOURCES
@@ -33,6 +37,7 @@ set(QVO_PAGES_SOURCES
   pages/gauge.cpp
   pages/stats_page.cpp
   pages/status_page.cpp
+  pages/session_page.cpp
   pages/page_inputs.cpp
 )
 
@@ -69,6 +74,7 @@ set(QVO_APP_SOURCES
   app/app_pages.cpp
   app/lcd_frame.cpp
   app/client_index.cpp
+  app/background_reads.cpp
   app/command_line.cpp
   app/launch_loop_host.cpp
   app/main_loop.cpp

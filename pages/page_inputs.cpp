@@ -10,6 +10,9 @@ struct PageOnCanvas {
   void operator()(const StatusPageInputs& inputs) const {
     DrawStatusPage(graphics, canvas, inputs);
   }
+  void operator()(const SessionPageInputs& inputs) const {
+    DrawSessionPage(graphics, canvas, inputs);
+  }
 };
 
 }  // namespace

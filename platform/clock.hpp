@@ -41,4 +41,19 @@ CalendarTime LocalCalendarTime(int64_t unixSeconds);
 // Milliseconds of a steady clock, for timeouts and backoff decisions.
 int64_t SteadyMilliseconds();
 
+// Milliseconds of a clock that stands still while the machine is suspended: time played.
+int64_t AwakeMilliseconds();
+
+// The awake clock behind an interface so that tests can move it.
+class AwakeClock {
+ public:
+  virtual ~AwakeClock() = default;
+  virtual int64_t Milliseconds() const = 0;
+};
+
+class SystemAwakeClock final : public AwakeClock {
+ public:
+  int64_t Milliseconds() const override { return AwakeMilliseconds(); }
+};
+
 }  // namespace qvo

@@ -24,7 +24,11 @@ struct MemoryPiece {
 class ProcessMemory {
  public:
   virtual ~ProcessMemory() = default;
+  // Where opening asks the system nothing (Linux), a process that may not be read, or is gone,
+  // opens all the same and its first read tells; CheckAccess asks at once.
   virtual MemoryError Open(int32_t pid) = 0;
+  // Whether the opened process may be read at all.
+  virtual MemoryError CheckAccess() { return MemoryError::kNone; }
   virtual MemoryError Read(uint64_t address, void* buffer, size_t size) = 0;
   // Every piece, whole; kNone only when all were read. Systems that can gather several ranges
   // in one call do so; elsewhere it is one Read a piece.

@@ -22,8 +22,8 @@ struct SessionNumbers {
   int64_t expGained = 0;
   int64_t expLost = 0;  // a death's penalty; never a negative gain
   int32_t levelsGained = 0;
-  std::optional<double> expPerHourRecent;   // over the last 10 minutes
-  std::optional<double> expPerHourSession;  // over the whole session
+  std::optional<double> expPerHourRecent;     // over the last 10 minutes
+  std::optional<double> expPerHourSession;    // over the whole session
   std::optional<int64_t> secondsToNextLevel;  // at the recent rate; none while nothing was gained
 
   bool operator==(const SessionNumbers&) const = default;

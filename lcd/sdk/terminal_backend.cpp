@@ -17,7 +17,7 @@ constexpr const char* kHome = "\x1b[H";
 constexpr const char* kLcdColours = "\x1b[30;47m";
 constexpr const char* kPlainColours = "\x1b[0m";
 constexpr const char* kKeyHelp =
-    "Keys: 1 previous client   2 next client   3, 4 soft buttons 3 and 4   Esc quit";
+    "Keys: 1 previous client   2 next client   3 stats/session page   Esc quit";
 
 void Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -21,4 +21,11 @@ CalendarTime LocalCalendarTime(int64_t unixSeconds) {
           {local.tm_hour, local.tm_min, local.tm_sec}};
 }
 
+// CLOCK_MONOTONIC stops during a suspend; CLOCK_BOOTTIME would count it.
+int64_t AwakeMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
 }  // namespace qvo

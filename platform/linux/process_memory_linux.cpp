@@ -34,10 +34,9 @@ MemoryError OwnUserRule(int32_t pid) {
 
 }  // namespace
 
-// The kernel checks access before it touches memory, so a read at address 0 tells a
-// readable process (EFAULT) from a forbidden (EPERM) or vanished (ESRCH) one. The program it
-// runs is taken once the capability is raised: the kernel shows it only to a reader with
-// access.
+// Asks the kernel nothing yet: the reads themselves fail on a process that may not be read.
+// The program it runs is taken once the capability is raised: the kernel shows it only to a
+// reader with access.
 MemoryError LinuxProcessMemory::Open(int32_t pid) {
   Close();
   if (pid <= 0) return MemoryError::kNoProcess;
@@ -52,10 +51,15 @@ MemoryError LinuxProcessMemory::Open(int32_t pid) {
     }
     identity_ = *identity;
   }
+  return MemoryError::kNone;
+}
+
+// The kernel checks access before it touches memory, so a read at address 0 tells a
+// readable process (EFAULT) from a forbidden (EPERM) or vanished (ESRCH) one.
+MemoryError LinuxProcessMemory::CheckAccess() {
   char probe = 0;
   const MemoryError error = ReadAt(0, &probe, 1);
   if (error == MemoryError::kNone || error == MemoryError::kUnreadable) return MemoryError::kNone;
-  Close();
   return error;
 }
 

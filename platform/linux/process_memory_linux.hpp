@@ -18,6 +18,7 @@ class LinuxProcessMemory final : public ProcessMemory {
  public:
   ~LinuxProcessMemory() override { Close(); }
   MemoryError Open(int32_t pid) override;
+  MemoryError CheckAccess() override;
   MemoryError Read(uint64_t address, void* buffer, size_t size) override;
   // One process_vm_readv for all pieces (at most kMostPieces).
   MemoryError ReadAll(std::span<const MemoryPiece> pieces) override;

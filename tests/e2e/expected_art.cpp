@@ -3,6 +3,9 @@
 //   expected_art status
 //   expected_art stats NAME CLIENT     (the fake client's default values)
 //   expected_art unread CLIENT         (a stats page no value was read for)
+//   expected_art session NAME RATE NEXT PLAY LEVELS
+//                                      (the session page: exp an hour, seconds to the next
+//                                      level, seconds played, levels gained; "-" for none)
 //   expected_art match PGM PAGE...     (exit 0 when PGM shows PAGE, the clock aside)
 //   expected_art --rows PAGE...        the page as 43 lines of '#' (lit) and '.' (dark)
 #include <cstdio>
@@ -17,7 +20,23 @@ namespace {
 
 using namespace qvo;
 
+std::optional<int64_t> Figure(const std::string& text) {
+  if (text == "-") return std::nullopt;
+  return std::stoll(text);
+}
+
+e2e::LcdFrame SessionFrame(const std::vector<std::string>& page) {
+  SessionNumbers session;
+  session.name = page[1];
+  if (const auto rate = Figure(page[2])) session.expPerHourRecent = static_cast<double>(*rate);
+  session.secondsToNextLevel = Figure(page[3]);
+  session.playMilliseconds = Figure(page[4]).value_or(0) * 1000;
+  session.levelsGained = static_cast<int32_t>(std::stoi(page[5]));
+  return e2e::ExpectedSessionFrame(session);
+}
+
 std::optional<e2e::LcdFrame> ExpectedPage(const std::vector<std::string>& page) {
+  if (page.size() == 6 && page[0] == "session") return SessionFrame(page);
   if (page.size() == 1 && page[0] == "status") return e2e::ExpectedStatusFrame();
   if (page.size() == 2 && page[0] == "unread")
     return e2e::ExpectedStatsFrame(CharacterStats{}, std::stoi(page[1]));
@@ -46,7 +65,8 @@ int main(int argc, char** argv) {
   const auto frame = ExpectedPage({arguments.begin() + (match ? 2 : 0), arguments.end()});
   if (!frame) {
     std::fputs(
-        "usage: expected_art [--rows | match PGM] status | stats NAME CLIENT | unread CLIENT\n",
+        "usage: expected_art [--rows | match PGM] status | stats NAME CLIENT | unread CLIENT\n"
+        "       | session NAME RATE NEXT PLAY LEVELS\n",
         stderr);
     return 2;
   }

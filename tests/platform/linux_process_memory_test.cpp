@@ -65,5 +65,23 @@ TEST(LinuxProcessMemory, GatheredReadsFillEveryPieceOrReportTheFirstMissingOne) 
   munmap(hole, static_cast<size_t>(pageSize));
 }
 
+// Opening asks the kernel nothing; the access check and the first read tell a live process
+// from one that has ended.
+TEST(LinuxProcessMemory, TheAccessCheckTellsWhatOpeningDoesNot) {
+  pid_t ended = -1;
+  {
+    const FrozenChild child;
+    ended = child.Pid();
+    LinuxProcessMemory memory;
+    ASSERT_EQ(memory.Open(child.Pid()), MemoryError::kNone);
+    EXPECT_EQ(memory.CheckAccess(), MemoryError::kNone);
+  }
+  LinuxProcessMemory memory;
+  EXPECT_EQ(memory.Open(ended), MemoryError::kNone);
+  EXPECT_EQ(memory.CheckAccess(), MemoryError::kNoProcess);
+  uint32_t value = 0;
+  EXPECT_EQ(memory.Read(AddressOf(&value), &value, sizeof value), MemoryError::kNoProcess);
+}
+
 }  // namespace
 }  // namespace qvo

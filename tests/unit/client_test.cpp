@@ -197,6 +197,7 @@ class FakeProcessMemory final : public ProcessMemory {
     reads.push_back({address, size});
     log.push_back("read");
     if (!isOpen) return MemoryError::kNoProcess;
+    if (readError != MemoryError::kNone) return readError;
     return Copy(address, buffer, size) ? MemoryError::kNone : MemoryError::kUnreadable;
   }
   // Like the kernel's gathered read: fills pieces in order and stops at the first byte that
@@ -206,6 +207,7 @@ class FakeProcessMemory final : public ProcessMemory {
     log.push_back("gather");
     for (const MemoryPiece& piece : pieces) gathers.back().push_back({piece.address, piece.size});
     if (!isOpen) return MemoryError::kNoProcess;
+    if (readError != MemoryError::kNone) return readError;
     for (const MemoryPiece& piece : pieces) {
       if (!Copy(piece.address, piece.buffer, piece.size)) return MemoryError::kUnreadable;
     }
@@ -236,6 +238,7 @@ class FakeProcessMemory final : public ProcessMemory {
 
   std::map<uint64_t, uint8_t> bytes;
   MemoryError openError = MemoryError::kNone;
+  MemoryError readError = MemoryError::kNone;  // every read's, once open (Linux opens lazily)
   bool isOpen = false;
   int32_t openedPid = 0;
   std::vector<ReadCall> reads;
@@ -418,6 +421,21 @@ TEST_F(ReadCharacterTest, AProcessThatCannotBeOpenedChangesNothingAndSaysWhy) {
     EXPECT_EQ(outcome.error, error);
     EXPECT_EQ(stats, Before());
     EXPECT_TRUE(memory.reads.empty());
+  }
+}
+
+// Where opening asks the system nothing, the first read tells: one read, then nothing more.
+TEST_F(ReadCharacterTest, AProcessWhoseFirstReadIsRefusedChangesNothingAndSaysWhy) {
+  for (const MemoryError error : {MemoryError::kNoProcess, MemoryError::kAccessDenied}) {
+    memory.readError = error;
+    memory.log.clear();
+
+    const ReadOutcome outcome = Read();
+
+    EXPECT_FALSE(outcome.opened);
+    EXPECT_EQ(outcome.error, error);
+    EXPECT_EQ(stats, Before());
+    EXPECT_EQ(memory.log, (std::vector<std::string>{"open", "gather", "close"}));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@ using Names = std::vector<std::string>;
 using Modes = std::vector<PageMode>;
 constexpr PageMode kStatsPage = PageMode::kStatsPage;
 constexpr PageMode kStatusPage = PageMode::kStatusPage;
+constexpr PageMode kSessionPage = PageMode::kSessionPage;
 
 constexpr int32_t kInitPid = 1;
 
@@ -68,9 +70,11 @@ class ClientMemory final : public ProcessMemory {
     if (!listing_.IsRunning(pid) && !others.contains(pid)) return MemoryError::kNoProcess;
     const auto renamed = names.find(pid);
     name_ = renamed != names.end() ? renamed->second : "C" + std::to_string(pid);
+    pid_ = pid;
     return MemoryError::kNone;
   }
   MemoryError Read(uint64_t address, void* buffer, size_t size) override {
+    if (const auto served = ServeProgress(address, buffer, size)) return *served;
     const uint64_t first = layout_v1158::kName;
     if (size != 1 || address < first || address >= first + layout_v1158::kNameBytes) {
       return MemoryError::kUnreadable;
@@ -79,16 +83,40 @@ class ClientMemory final : public ProcessMemory {
     *static_cast<char*>(buffer) = at < name_.size() ? name_[at] : '\0';
     return MemoryError::kNone;
   }
-  void Close() override { name_.clear(); }
+  void Close() override {
+    name_.clear();
+    pid_ = 0;
+  }
 
+  struct Progress {
+    uint8_t level;
+    int32_t exp;
+  };
+  std::map<int32_t, Progress> progress;  // level and exp of the clients that have them
   std::set<int32_t> denied;
   std::set<int32_t> others;              // running processes that are no client (a PID taken again)
   std::map<int32_t, std::string> names;  // else "C<pid>"
   Pids opened;                           // every PID the loop tried to read
 
  private:
+  // The character pointer cannot be read, so the fields are read at their offsets from 0.
+  std::optional<MemoryError> ServeProgress(uint64_t address, void* buffer, size_t size) {
+    const auto found = progress.find(pid_);
+    if (found == progress.end()) return std::nullopt;
+    if (address == layout_v1158::kLevel && size == 1) {
+      std::memcpy(buffer, &found->second.level, 1);
+      return MemoryError::kNone;
+    }
+    if (address == layout_v1158::kExp && size == 4) {
+      std::memcpy(buffer, &found->second.exp, 4);
+      return MemoryError::kNone;
+    }
+    return std::nullopt;
+  }
+
   const PassListing& listing_;
   std::string name_;
+  int32_t pid_ = 0;
 };
 
 // Escape is down from a given poll on.
@@ -134,11 +162,14 @@ class RecordingPageDrawer final : public PageDrawer {
 
   void DrawPage(const PageInputs& inputs, CanvasHandle canvas) override {
     const auto* stats = std::get_if<StatsPageInputs>(&inputs);
+    const auto* session = std::get_if<SessionPageInputs>(&inputs);
     if (stats) {
       EXPECT_EQ(stats->currentClient, clients_.currentClient);
     }
-    drawn.push_back({stats ? kStatsPage : kStatusPage, canvas, clients_.currentClient,
-                     stats ? stats->time.second : -1});
+    const PageMode mode = stats ? kStatsPage : session ? kSessionPage : kStatusPage;
+    const int second = stats ? stats->time.second : session ? session->time.second : -1;
+    drawn.push_back({mode, canvas, clients_.currentClient, second});
+    if (session) sessions.push_back(*session);
     PageCanvas* page = canvases_.Find(canvas);
     if (page) page->At(static_cast<int>(drawn.size()) - 1, 0) = 255;
   }
@@ -154,6 +185,7 @@ class RecordingPageDrawer final : public PageDrawer {
   }
 
   std::vector<Drawn> drawn;
+  std::vector<SessionPageInputs> sessions;  // what each session page drawn showed
 
  private:
   const ClientTable& clients_;
@@ -191,10 +223,12 @@ class MainLoopTest : public ::testing::Test {
   CanvasStore canvases;
   RecordingPageDrawer drawer{state.clients, canvases};
   FixedClock clock{{14, 5, 9}};
+  test::FixedAwakeClock awake;
   LcdConnection lcd{sdk, LcdAppName(state.appVersion)};
   FakeKeyboard keyboard;
   FakeHost host;
-  MainLoop loop{state, {scanner, memory, canvases, drawer, clock, lcd, keyboard, host}};
+  MainLoop loop{state,
+                {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &awake}};
 };
 
 TEST_F(MainLoopTest, WithoutClientsEveryPassShowsTheStatusPageAndWaits) {
@@ -326,6 +360,10 @@ class RecordingTap final : public PageTap {
     addresses.push_back(&frame);
     drawings.push_back(DrawingOf(frame));
   }
+  void ShowSessions(const SessionView& view) override {
+    sessionAddresses.push_back(&view);
+    sessions.push_back(view);
+  }
   uint32_t TakeButtons() override {
     if (presses.empty()) return 0;
     const uint32_t word = presses.front();
@@ -335,11 +373,14 @@ class RecordingTap final : public PageTap {
   std::vector<const LcdBitmap*> addresses;
   std::vector<int> drawings;
   std::deque<uint32_t> presses;
+  std::vector<const SessionView*> sessionAddresses;
+  std::vector<SessionView> sessions;
 };
 
 TEST_F(MainLoopTest, TheWebViewGetsTheFrameTheLcdGotAndItsPressesJoinTheLcdButtonWord) {
   RecordingTap tap;
-  MainLoop withView{state, {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap}};
+  MainLoop withView{state,
+                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, &awake}};
   tap.presses = {1, 0, 2};
   for (uint32_t word : {0u, 0u, 1u}) sdk.PressButtons(word);
   std::vector<const LcdBitmap*> sentToLcd;
@@ -513,7 +554,7 @@ TEST_F(MainLoopTest, TheLogGetsEveryReadOfTheShownClientAndTheRunningSecondAtThe
   std::string rows;
   CharacterLog log(std::make_unique<StringFile>(rows), "log.csv", [](const std::string&) {});
   MainLoop logged{state,
-                  {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &log}};
+                  {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &log, &awake}};
   const auto pass = [&](const Pids& clients) {
     processes.upcoming.push_back(clients);
     logged.RunPass();
@@ -535,6 +576,101 @@ TEST_F(MainLoopTest, TheLogGetsEveryReadOfTheShownClientAndTheRunningSecondAtThe
             "2026-12-17T20:15:03Z,22,C22,0,0,0,0,0,0,0,0,0\r\n"
             "2026-12-17T20:15:04Z,22,Renamed,0,0,0,0,0,0,0,0,0\r\n");
   EXPECT_EQ(memory.opened, (Pids{22, 22, 22, 33, 33}));
+}
+
+// The shown client is read every pass, every other one once a second, a second after it was
+// first seen; each character's session goes on while another one is shown.
+TEST_F(MainLoopTest, TheClientsNotShownAreReadOnceASecondAndTheirSessionsGoOn) {
+  memory.progress = {{11, {5, 100}}, {22, {5, 200}}, {33, {5, 300}}};
+  for (int pass = 0; pass < 25; ++pass) {
+    if (pass == 12) memory.progress[11].exp = 150;
+    Pass({11, 22, 33});
+    awake.milliseconds += 100;
+  }
+  const auto readsOf = [&](int32_t pid) {
+    return std::count(memory.opened.begin(), memory.opened.end(), pid);
+  };
+  EXPECT_EQ(readsOf(33), 25) << "the shown client, every pass";
+  EXPECT_EQ(readsOf(11), 2) << "at 1.0 s and 2.0 s";
+  EXPECT_EQ(readsOf(22), 2);
+  const auto eleven = loop.Sessions().NumbersOf(11, awake.milliseconds);
+  ASSERT_TRUE(eleven.has_value()) << "its two reads started its session";
+  EXPECT_EQ(eleven->expGained, 0) << "150 is held until a read confirms it";
+  EXPECT_EQ(eleven->name, "C11");
+
+  for (int pass = 0; pass < 10; ++pass) {
+    Pass({11, 22, 33});
+    awake.milliseconds += 100;
+  }
+  EXPECT_EQ(loop.Sessions().NumbersOf(11, awake.milliseconds)->expGained, 50);
+  EXPECT_EQ(readsOf(11), 3);
+
+  Pass({22, 33});
+  EXPECT_FALSE(loop.Sessions().NumbersOf(11, awake.milliseconds).has_value())
+      << "an ended client's session is gone";
+}
+
+// Button 3 switches the shown client's page; buttons 1 and 2 step clients on both pages; with
+// no client, button 3 changes nothing.
+TEST_F(MainLoopTest, ButtonThreeSwitchesBetweenTheStatsAndTheSessionPage) {
+  memory.progress = {{11, {5, 100}}, {22, {5, 200}}};
+  struct Step {
+    const char* what;
+    uint32_t word;  // read at the end of the pass
+    Pids clients;
+    PageMode drawn;
+    int32_t shown;
+  };
+  const Step steps[] = {
+      {"the stats page first", 4, {11, 22}, kStatsPage, 2},
+      {"button 3: the session page", 1, {11, 22}, kSessionPage, 2},
+      {"button 1 steps on the session page", 2, {11, 22}, kSessionPage, 1},
+      {"button 2 steps back", 4, {11, 22}, kSessionPage, 2},
+      {"button 3 again: the stats page", 0, {11, 22}, kStatsPage, 2},
+      {"several buttons switch nothing", 5, {11, 22}, kStatsPage, 2},
+      {"button 4 switches nothing", 8, {11, 22}, kStatsPage, 2},
+      {"no client: button 3 changes nothing", 4, {}, kStatusPage, 2},
+      {"the stats page still", 0, {11, 22}, kStatsPage, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sdk.PressButtons(step.word);
+    const size_t before = drawer.drawn.size();
+    Pass(step.clients);
+    awake.milliseconds += 1000;
+    clock.Set({14, 5, static_cast<int>(drawer.drawn.size() % 60)});
+    ASSERT_EQ(drawer.drawn.size(), before + 1);
+    EXPECT_EQ(drawer.drawn.back().mode, step.drawn);
+    EXPECT_EQ(drawer.drawn.back().currentClient, step.shown);
+  }
+  ASSERT_FALSE(drawer.sessions.empty());
+  EXPECT_EQ(drawer.sessions.front().name, "C22");
+  EXPECT_TRUE(drawer.sessions.front().playSeconds.has_value()) << "two reads started it";
+  EXPECT_EQ(drawer.sessions.front().levelsGained, 0);
+}
+
+// Every pass the view gets the sessions of the clients, in the scan's order, with the shown one
+// marked; the same object each time, filled in place.
+TEST_F(MainLoopTest, TheWebViewGetsThePassesSessionsWithTheShownOneMarked) {
+  RecordingTap tap;
+  MainLoop withView{state,
+                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, &awake}};
+  memory.progress = {{11, {5, 100}}, {22, {7, 200}}};
+  for (int pass = 0; pass < 30; ++pass) {
+    processes.upcoming.push_back({11, 22});
+    withView.RunPass();
+    awake.milliseconds += 100;
+  }
+  ASSERT_EQ(tap.sessions.size(), 30u);
+  EXPECT_TRUE(tap.sessions.front().clients.empty()) << "one read starts no session";
+  const SessionView& last = tap.sessions.back();
+  ASSERT_EQ(last.clients.size(), 2u);
+  EXPECT_EQ(last.clients[0].pid, 11);
+  EXPECT_EQ(last.clients[0].level, 5);
+  EXPECT_EQ(last.clients[1].pid, 22);
+  EXPECT_EQ(last.clients[1].exp, 200);
+  EXPECT_EQ(last.shown, std::optional<size_t>(1));
+  EXPECT_EQ(tap.sessionAddresses.front(), tap.sessionAddresses.back());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "tools/fake_client/character_values.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "client/client_layout.hpp"
+#include "client/level_table.hpp"
 
 namespace qvo::fake {
 namespace {
@@ -39,7 +41,44 @@ std::string Unescape(const std::string& text) {
   return bytes;
 }
 
+namespace {
+
+// Experience won rolls over into the next levels, as the game's does; at the top level it
+// fills that level only.
+void Gain(CharacterValues& values, int64_t amount) {
+  const LevelTable levels = MakeLevelTable();
+  values.exp += amount;
+  while (values.level >= 1 && values.level < kMaxTableLevel &&
+         values.exp >= levels[static_cast<size_t>(values.level)]) {
+    values.exp -= levels[static_cast<size_t>(values.level)];
+    ++values.level;
+  }
+  if (values.level == kMaxTableLevel) values.exp = std::min<int64_t>(values.exp, levels.back());
+}
+
+// Experience lost falls back through the levels below, never under the start of level 1.
+void Lose(CharacterValues& values, int64_t amount) {
+  const LevelTable levels = MakeLevelTable();
+  values.exp -= amount;
+  while (values.exp < 0 && values.level > 1 && values.level <= kMaxTableLevel) {
+    --values.level;
+    values.exp += levels[static_cast<size_t>(values.level)];
+  }
+  values.exp = std::max<int64_t>(values.exp, 0);
+}
+
+bool Change(CharacterValues& values, const std::string& key, const std::string& text) {
+  int64_t amount = 0;
+  if (!ParseNumber(text, amount) || amount < 0) return false;
+  if (key == "gain") Gain(values, amount);
+  if (key == "die") Lose(values, amount);
+  return true;
+}
+
+}  // namespace
+
 bool SetValue(CharacterValues& values, const std::string& key, const std::string& text) {
+  if (key == "gain" || key == "die") return Change(values, key, text);
   if (key == "name") {
     values.name = Unescape(text);
     return true;

@@ -16,8 +16,9 @@ constexpr const char* kUsage =
     "                      [--mp-max N] [--exp N] [--skill N] [--str N] [--int N]\n"
     "                      [--no-character] [--not-dumpable] [--no-ptracer]\n"
     "TEXT may hold \\xHH escapes. Then reads lines 'KEY VALUE' (same keys, plus\n"
-    "'character on|off', and on Linux 'exec PATH ARGS...') from standard input; ends at\n"
-    "end of input or on SIGTERM.\n";
+    "'character on|off', 'gain N': N exp won, rolling over into the next levels,\n"
+    "'die N': N exp lost, falling back through the levels, and on Linux 'exec PATH ARGS...')\n"
+    "from standard input; ends at end of input or on SIGTERM.\n";
 
 struct ProcessOptions {
   bool notDumpable = false;

@@ -13,11 +13,12 @@ namespace {
 
 constexpr char kPgmHeader[] = "P5\n160 43\n255\n";
 
-LcdFrame DrawFrame(const AppState& state, PageMode mode) {
+LcdFrame DrawFrame(const AppState& state, PageMode mode,
+                   const std::optional<SessionNumbers>& session = std::nullopt) {
   Graphics graphics;
   AppPages pages(graphics);
   const CanvasHandle canvas = graphics.Canvases().CreateCanvas(kLcdWidth, kLcdHeight, 8);
-  pages.DrawPage(PageInputsOf(mode, state, {12, 0, 0}), canvas);
+  pages.DrawPage(PageInputsOf(mode, state, {12, 0, 0}, session), canvas);
   LcdBitmap bitmap;
   CanvasToLcdBitmap(graphics.Canvases(), canvas, bitmap);
   return bitmap.pixels;
@@ -53,6 +54,10 @@ LcdFrame ExpectedStatsFrame(const CharacterStats& stats, int32_t currentClient) 
   state.stats = stats;
   state.clients.currentClient = currentClient;
   return DrawFrame(state, PageMode::kStatsPage);
+}
+
+LcdFrame ExpectedSessionFrame(const SessionNumbers& session) {
+  return DrawFrame(AppState{}, PageMode::kSessionPage, session);
 }
 
 bool SameButClock(const LcdFrame& a, const LcdFrame& b) {

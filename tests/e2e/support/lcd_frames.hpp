@@ -7,6 +7,7 @@
 
 #include "client/character_stats.hpp"
 #include "lcd/lcd_bitmap.hpp"
+#include "session/session_numbers.hpp"
 
 namespace qvo::e2e {
 
@@ -18,6 +19,7 @@ std::optional<LcdFrame> ReadPgmFrame(const std::string& path);
 // The frames the applet should send, drawn by the same code in this process.
 LcdFrame ExpectedStatusFrame();
 LcdFrame ExpectedStatsFrame(const CharacterStats& stats, int32_t currentClient);
+LcdFrame ExpectedSessionFrame(const SessionNumbers& session);
 
 // Equal but for the clock in the stats page's title row, which moves while tests run.
 bool SameButClock(const LcdFrame& a, const LcdFrame& b);

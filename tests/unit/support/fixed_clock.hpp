@@ -17,4 +17,11 @@ class FixedClock final : public WallClock {
   int64_t unixSeconds_ = 1797538503;  // 2026-12-17T20:15:03Z
 };
 
+// An awake clock that stands where it is put.
+class FixedAwakeClock final : public AwakeClock {
+ public:
+  int64_t Milliseconds() const override { return milliseconds; }
+  int64_t milliseconds = 0;
+};
+
 }  // namespace qvo::test

@@ -151,7 +151,7 @@ struct PassUnderTest {
         processes(RaiseOpenFileLimit(0)),
         scanner(processes, memory),
         loop(appState, {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard, host,
-                        &tap, &awake, sessions}) {}
+                        &tap, nullptr, &awake, sessions}) {}
 
   AppState appState;
   Graphics graphics;

@@ -228,7 +228,7 @@ class MainLoopTest : public ::testing::Test {
   FakeKeyboard keyboard;
   FakeHost host;
   MainLoop loop{state,
-                {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &awake}};
+                {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, nullptr, &awake}};
 };
 
 TEST_F(MainLoopTest, WithoutClientsEveryPassShowsTheStatusPageAndWaits) {
@@ -380,7 +380,7 @@ class RecordingTap final : public PageTap {
 TEST_F(MainLoopTest, TheWebViewGetsTheFrameTheLcdGotAndItsPressesJoinTheLcdButtonWord) {
   RecordingTap tap;
   MainLoop withView{state,
-                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, &awake}};
+                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
   tap.presses = {1, 0, 2};
   for (uint32_t word : {0u, 0u, 1u}) sdk.PressButtons(word);
   std::vector<const LcdBitmap*> sentToLcd;
@@ -654,7 +654,7 @@ TEST_F(MainLoopTest, ButtonThreeSwitchesBetweenTheStatsAndTheSessionPage) {
 TEST_F(MainLoopTest, TheWebViewGetsThePassesSessionsWithTheShownOneMarked) {
   RecordingTap tap;
   MainLoop withView{state,
-                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, &awake}};
+                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
   memory.progress = {{11, {5, 100}}, {22, {7, 200}}};
   for (int pass = 0; pass < 30; ++pass) {
     processes.upcoming.push_back({11, 22});

@@ -6,10 +6,6 @@
 
 namespace qvo {
 
-// Windows-1252 bytes (what the client holds) as UTF-8. The five bytes the code page leaves
-// undefined become the C1 controls of the same value, as browsers decode them.
-std::string Utf8FromCp1252(std::string_view bytes);
-
 // A UTF-8 text as a JSON string, quotes included. Control characters (C0 and C1) are escaped,
 // and so are <, > and &, so that the text stays inert even where it lands in markup.
 std::string JsonString(std::string_view utf8);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "session/cp1252_to_utf8.hpp"
 #include "web/json_text.hpp"
 
 namespace qvo {
@@ -41,7 +42,7 @@ class JsonObject {
 std::string SessionNumbersJson(const SessionNumbers& n, bool shown) {
   return JsonObject()
       .Field("pid", n.pid)
-      .Field("name", JsonString(Utf8FromCp1252(n.name)))
+      .Field("name", JsonString(Cp1252ToUtf8(n.name)))
       .Field("shown", shown ? "true" : "false")
       .Field("level", n.level)
       .Field("exp", n.exp)

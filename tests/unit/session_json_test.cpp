@@ -4,12 +4,13 @@
 
 #include <limits>
 
+#include "session/cp1252_to_utf8.hpp"
 #include "web/json_text.hpp"
 
 namespace qvo {
 namespace {
 
-TEST(Utf8FromCp1252, EveryKindOfByteBecomesItsCharacter) {
+TEST(Cp1252ToUtf8, EveryKindOfByteBecomesItsCharacter) {
   const std::pair<std::string, std::string> cases[] = {
       {"Aldaricus", "Aldaricus"},
       {"\xFC", "\xC3\xBC"},      // ü
@@ -24,7 +25,7 @@ TEST(Utf8FromCp1252, EveryKindOfByteBecomesItsCharacter) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& [cp1252, utf8] : cases) {
-    EXPECT_EQ(Utf8FromCp1252(cp1252), utf8) << testing::PrintToString(cp1252);
+    EXPECT_EQ(Cp1252ToUtf8(cp1252), utf8) << testing::PrintToString(cp1252);
   }
 }
 

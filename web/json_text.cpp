@@ -1,6 +1,5 @@
 #include "web/json_text.hpp"
 
-
 namespace qvo {
 namespace {
 

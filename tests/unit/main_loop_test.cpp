@@ -227,8 +227,9 @@ class MainLoopTest : public ::testing::Test {
   LcdConnection lcd{sdk, LcdAppName(state.appVersion)};
   FakeKeyboard keyboard;
   FakeHost host;
-  MainLoop loop{state,
-                {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, nullptr, &awake}};
+  MainLoop loop{
+      state,
+      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, nullptr, &awake}};
 };
 
 TEST_F(MainLoopTest, WithoutClientsEveryPassShowsTheStatusPageAndWaits) {
@@ -379,8 +380,9 @@ class RecordingTap final : public PageTap {
 
 TEST_F(MainLoopTest, TheWebViewGetsTheFrameTheLcdGotAndItsPressesJoinTheLcdButtonWord) {
   RecordingTap tap;
-  MainLoop withView{state,
-                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
+  MainLoop withView{
+      state,
+      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
   tap.presses = {1, 0, 2};
   for (uint32_t word : {0u, 0u, 1u}) sdk.PressButtons(word);
   std::vector<const LcdBitmap*> sentToLcd;
@@ -553,8 +555,9 @@ class StringFile final : public AppendFile {
 TEST_F(MainLoopTest, TheLogGetsEveryReadOfTheShownClientAndTheRunningSecondAtTheEnd) {
   std::string rows;
   CharacterLog log(std::make_unique<StringFile>(rows), "log.csv", [](const std::string&) {});
-  MainLoop logged{state,
-                  {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &log, &awake}};
+  MainLoop logged{
+      state,
+      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &log, &awake}};
   const auto pass = [&](const Pids& clients) {
     processes.upcoming.push_back(clients);
     logged.RunPass();
@@ -653,8 +656,9 @@ TEST_F(MainLoopTest, ButtonThreeSwitchesBetweenTheStatsAndTheSessionPage) {
 // marked; the same object each time, filled in place.
 TEST_F(MainLoopTest, TheWebViewGetsThePassesSessionsWithTheShownOneMarked) {
   RecordingTap tap;
-  MainLoop withView{state,
-                    {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
+  MainLoop withView{
+      state,
+      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
   memory.progress = {{11, {5, 100}}, {22, {7, 200}}};
   for (int pass = 0; pass < 30; ++pass) {
     processes.upcoming.push_back({11, 22});

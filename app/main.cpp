@@ -85,53 +85,57 @@ void ServeWebView(std::unique_ptr<WebView>& view) {
 }
 
 // The kernel's refusals are what the applet promises: without them it does not run.
-constexpr int kCannotConfine = 1;
-int RefuseUnconfined(const Error& error) {
-  TellUser(error.message +
-           "; the applet does not run without its confinement (see README, "
-           "'Linux permissions')");
-  return kCannotConfine;
+Error Unconfined(const Error& error) {
+  return Error{1, error.message +
+                      "; the applet does not run without its confinement (see README, "
+                      "'Linux permissions')"};
 }
 
-// No thread exists before the confinement, which covers only the calling thread and the
-// threads it starts later.
-int RunApplet(const Options& options) {
+// What start-up made before the loop: the view's port, the log, the game.
+struct Started {
+  std::unique_ptr<WebView> web;
+  std::unique_ptr<CharacterLog> log;
+  std::unique_ptr<LaunchedCommand> launched;
+};
+
+// In the order the confinement needs: what it would refuse comes before it, and it is tried
+// before the game starts. No thread exists before it, since it covers only the calling thread
+// and the threads it starts later. An error's message is for the user, its code the exit code.
+Result<Started> StartUnderConfinement(const Options& options) {
   LimitPrivileges();
-  Result<std::unique_ptr<WebView>> opened = WebView::Open(options.web);
-  if (!opened.ok()) {
-    std::fprintf(stderr, "qvo-lcd: web view: %s\n", opened.error().message.c_str());
-    return opened.error().code;
-  }
-  std::unique_ptr<WebView> web = std::move(*opened);
+  Result<std::unique_ptr<WebView>> web = WebView::Open(options.web);
+  if (!web.ok()) return Error{web.error().code, "web view: " + web.error().message};
   const Confinement confinement{options.lcd == LcdChoice::kFile ? options.framePath : "",
                                 !options.command.empty()};
   if (const Status tried = CheckConfinement(confinement); !tried.ok()) {
-    return RefuseUnconfined(tried.error());
+    return Unconfined(tried.error());
   }
-  Result<std::unique_ptr<CharacterLog>> logged = StartLogIfAsked(options);
-  if (!logged.ok()) {
-    TellUser("--log: " + logged.error().message);
-    return 1;
-  }
-  const std::unique_ptr<CharacterLog> log = std::move(*logged);
-  Result<std::unique_ptr<LaunchedCommand>> launch = StartCommandIfAny(options);
-  if (!launch.ok()) {
-    TellUser(launch.error().message);
-    return launch.error().code;
-  }
-  const std::unique_ptr<LaunchedCommand> launched = std::move(*launch);
+  Result<std::unique_ptr<CharacterLog>> log = StartLogIfAsked(options);
+  if (!log.ok()) return Error{1, "--log: " + log.error().message};
+  Result<std::unique_ptr<LaunchedCommand>> launched = StartCommandIfAny(options);
+  if (!launched.ok()) return launched.error();
   if (options.lcd == LcdChoice::kHidraw || options.lcd == LcdChoice::kAuto) {
     const std::string named = options.lcd == LcdChoice::kHidraw ? options.framePath : "";
     if (const Status kept = KeepLcdNodeReachable(named); !kept.ok()) TellUser(kept.error().message);
   }
   if (const Status refused = RefuseWritesToOtherProcesses(confinement); !refused.ok()) {
-    return RefuseUnconfined(refused.error());
+    return Unconfined(refused.error());
   }
+  return Started{std::move(*web), std::move(*log), std::move(*launched)};
+}
+
+int RunApplet(const Options& options) {
+  Result<Started> started = StartUnderConfinement(options);
+  if (!started.ok()) {
+    TellUser(started.error().message);
+    return started.error().code;
+  }
+  auto& [web, log, launched] = *started;
   ServeWebView(web);
-  Result<PlatformServices> started =
+  Result<PlatformServices> services =
       StartPlatform(!launched, WebView::DescriptorsHeld(options.web));
-  if (!started.ok()) return started.error().code;
-  PlatformServices& platform = *started;
+  if (!services.ok()) return services.error().code;
+  PlatformServices& platform = *services;
   AppState state;
   Graphics graphics;
   const SystemClock clock;

@@ -22,16 +22,6 @@ std::string Figure(const std::optional<int64_t>& value, std::string (*text)(int6
   return value ? text(*value) : kNoFigure;
 }
 
-void DrawFrameAndTitle(Graphics& graphics, const SessionPageInputs& inputs) {
-  graphics.FloodFill(0, 0, kNoColour, kWhite);
-  graphics.FillBox(0, 0, 160, 43, kBlack);
-  graphics.FillBox(1, 1, 158, 41, kWhite);
-  graphics.DrawLine(0, 9, 160, 0, kBlack);
-  graphics.DrawLine(123, 0, 0, 9);
-  graphics.DrawText(124, 0, ClockText(inputs.time));
-  graphics.DrawText(1, 0, inputs.name);
-}
-
 void DrawFigures(Graphics& graphics, const SessionPageInputs& inputs) {
   DrawRow(graphics, 10, "EP/h (10 Min.)", Figure(inputs.expPerHour, GroupedNumber));
   DrawRow(graphics, 18,
@@ -87,7 +77,7 @@ void DrawSessionPage(Graphics& graphics, CanvasHandle canvas, const SessionPageI
   graphics.BeginDrawing(canvas);
   graphics.SetDrawingFont(inputs.pageFont);
   graphics.SetDrawingMode(kTransparentText);
-  DrawFrameAndTitle(graphics, inputs);
+  DrawPageTitle(graphics, inputs.name, inputs.time, 9);
   DrawFigures(graphics, inputs);
   graphics.EndDrawing();
 }

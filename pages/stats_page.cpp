@@ -28,16 +28,6 @@ void DrawGauge(Graphics& graphics, const Gauge& gauge) {
                    kBlack);
 }
 
-void DrawFrameAndTitle(Graphics& graphics, const StatsPageInputs& inputs) {
-  graphics.FloodFill(0, 0, kNoColour, kWhite);
-  graphics.FillBox(0, 0, 160, 43, kBlack);
-  graphics.FillBox(1, 1, 158, 41, kWhite);
-  graphics.DrawLine(0, 9, 160, 0, kBlack);
-  graphics.DrawLine(123, 0, 0, 36);
-  graphics.DrawText(124, 0, ClockText(inputs.time));
-  graphics.DrawText(1, 0, inputs.stats.name);
-}
-
 void DrawGauges(Graphics& graphics, const StatsPageInputs& inputs) {
   const CharacterStats& stats = inputs.stats;
   const int32_t expMaximum = ExperienceMaximum(inputs.levels, stats.level);
@@ -75,11 +65,22 @@ std::string ClockText(const LocalTime& time) {
   return text;
 }
 
+void DrawPageTitle(Graphics& graphics, const std::string& name, const LocalTime& time,
+                   int dividerLength) {
+  graphics.FloodFill(0, 0, kNoColour, kWhite);
+  graphics.FillBox(0, 0, 160, 43, kBlack);
+  graphics.FillBox(1, 1, 158, 41, kWhite);
+  graphics.DrawLine(0, 9, 160, 0, kBlack);
+  graphics.DrawLine(123, 0, 0, dividerLength);
+  graphics.DrawText(124, 0, ClockText(time));
+  graphics.DrawText(1, 0, name);
+}
+
 void DrawStatsPage(Graphics& graphics, CanvasHandle canvas, const StatsPageInputs& inputs) {
   graphics.BeginDrawing(canvas);
   graphics.SetDrawingFont(inputs.pageFont);
   graphics.SetDrawingMode(kTransparentText);
-  DrawFrameAndTitle(graphics, inputs);
+  DrawPageTitle(graphics, inputs.stats.name, inputs.time, 36);
   DrawGauges(graphics, inputs);
   DrawGrid(graphics, inputs);
   graphics.EndDrawing();

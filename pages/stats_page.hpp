@@ -22,6 +22,11 @@ struct StatsPageInputs {
 // "hh:mm:ss", two digits each.
 std::string ClockText(const LocalTime& time);
 
+// The frame, the name and the clock of a client's page, the clock's divider reaching down
+// dividerLength pixels.
+void DrawPageTitle(Graphics& graphics, const std::string& name, const LocalTime& time,
+                   int dividerLength);
+
 void DrawStatsPage(Graphics& graphics, CanvasHandle canvas, const StatsPageInputs& inputs);
 
 }  // namespace qvo

@@ -74,13 +74,27 @@ start_device() {
 start_device g15 c222 lcd; exec 3>/tmp/g15.in
 start_device g11 c225 lcd; exec 4>/tmp/g11.in
 start_device g510k c22d keyboard; exec 5>/tmp/g510k.in
-wait_for '[ $(ls /sys/class/hidraw | wc -l) -ge 3 ]' 300 || echo "VM FAULT: nodes missing"
+wait_for '[ $(ls /sys/class/hidraw | wc -l) -ge 3 ]' 300
 sleep 1
 node_of() {
   for node in /sys/class/hidraw/*; do
     grep -qi "HID_ID=0003:0000046D:0000$1" $node/device/uevent && echo /dev/${node##*/}
   done
 }
+# Under emulation a probe at boot, beside the other two, can miss the driver's 5 s wait for
+# its feature report (seen once): such a device is plugged in again, as a player would.
+for try in 1 2 3; do
+  [ -n "$(node_of C222)" ] && [ -n "$(node_of C225)" ] && [ -n "$(node_of C22D)" ] && break
+  for device in "C222 3" "C225 4" "C22D 5"; do
+    set -- $device
+    [ -n "$(node_of $1)" ] && continue
+    echo "REPLUGGED $1 whose probe failed (try $try)"
+    echo destroy >&$2; sleep 0.5; echo create >&$2
+  done
+  wait_for '[ $(ls /sys/class/hidraw | wc -l) -ge 3 ]' 150
+  sleep 1
+done
+[ $(ls /sys/class/hidraw | wc -l) -ge 3 ] || echo "VM FAULT: nodes missing"
 for product in C222 C225 C22D; do
   node=$(node_of $product)
   echo "NODE $product $node $(grep DRIVER= /sys/class/hidraw/${node##*/}/device/uevent)"

@@ -90,16 +90,25 @@ void MainLoop::DrawFrame(PageInputs inputs) {
   canvases.FreeCanvas(canvas);
 }
 
-// The web view, if any, shows the same frame and the pass's sessions, filled in place; its
-// presses join the LCD's button word.
+// The web view, if any, shows the same frame and the sessions, filled in place; its presses
+// join the LCD's button word.
 uint32_t MainLoop::ShowInView(const LcdBitmap& frame, std::optional<int32_t> shown, int64_t nowMs) {
   if (parts_.tap == nullptr) return 0;
   parts_.tap->ShowFrame(frame);
-  if (parts_.countSessions) {
+  if (parts_.countSessions && SessionsDue(shown, nowMs)) {
     sessions_.Fill(view_, ClientsOfLastScan(state_.clients), shown, nowMs);
     parts_.tap->ShowSessions(view_);
   }
   return parts_.tap->TakeButtons();
+}
+
+// Play time and the rates move once a second, so the view gets new numbers once a second, or
+// at once when another client is shown or their number changed; a gain waits for the second.
+bool MainLoop::SessionsDue(std::optional<int32_t> shown, int64_t nowMs) {
+  const ViewedSessions now{nowMs / 1000, shown, state_.clients.clientCount};
+  if (now == viewed_) return false;
+  viewed_ = now;
+  return true;
 }
 
 void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {

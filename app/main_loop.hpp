@@ -72,6 +72,7 @@ class MainLoop {
   const LcdBitmap& FrameToShow(PageMode mode, std::optional<int32_t> shown, int64_t nowMs);
   void DrawFrame(PageInputs inputs);
   uint32_t ShowInView(const LcdBitmap& frame, std::optional<int32_t> shown, int64_t nowMs);
+  bool SessionsDue(std::optional<int32_t> shown, int64_t nowMs);
 
   AppState& state_;
   LoopParts parts_;
@@ -83,7 +84,15 @@ class MainLoop {
   SessionBook sessions_;
   BackgroundReads background_;
   std::vector<int32_t> due_;
-  SessionView view_;  // filled in place each pass the view is shown
+  SessionView view_;  // filled in place when the view is due new numbers
+  // What the view was last given numbers for: the second, the shown client, the count.
+  struct ViewedSessions {
+    int64_t second = -1;
+    std::optional<int32_t> shown;
+    int32_t clients = -1;
+    bool operator==(const ViewedSessions&) const = default;
+  };
+  ViewedSessions viewed_;
 };
 
 }  // namespace qvo

@@ -652,20 +652,20 @@ TEST_F(MainLoopTest, ButtonThreeSwitchesBetweenTheStatsAndTheSessionPage) {
   EXPECT_EQ(drawer.sessions.front().levelsGained, 0);
 }
 
-// Every pass the view gets the sessions of the clients, in the scan's order, with the shown one
-// marked; the same object each time, filled in place.
+// Once a second, and at once when the clients change, the view gets the sessions of the
+// clients, in the scan's order, with the shown one marked; the same object each time.
 TEST_F(MainLoopTest, TheWebViewGetsThePassesSessionsWithTheShownOneMarked) {
   RecordingTap tap;
   MainLoop withView{
       state,
       {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
   memory.progress = {{11, {5, 100}}, {22, {7, 200}}};
-  for (int pass = 0; pass < 30; ++pass) {
+  for (int pass = 0; pass <= 30; ++pass) {
     processes.upcoming.push_back({11, 22});
     withView.RunPass();
     awake.milliseconds += 100;
   }
-  ASSERT_EQ(tap.sessions.size(), 30u);
+  ASSERT_EQ(tap.sessions.size(), 4u) << "once a second: at 0, 1, 2 and 3 s";
   EXPECT_TRUE(tap.sessions.front().clients.empty()) << "one read starts no session";
   const SessionView& last = tap.sessions.back();
   ASSERT_EQ(last.clients.size(), 2u);
@@ -674,6 +674,11 @@ TEST_F(MainLoopTest, TheWebViewGetsThePassesSessionsWithTheShownOneMarked) {
   EXPECT_EQ(last.clients[1].pid, 22);
   EXPECT_EQ(last.clients[1].exp, 200);
   EXPECT_EQ(last.shown, std::optional<size_t>(1));
+
+  processes.upcoming.push_back({22});
+  withView.RunPass();
+  ASSERT_EQ(tap.sessions.size(), 5u) << "a client ended: within the same second";
+  EXPECT_EQ(tap.sessions.back().clients.size(), 1u);
   EXPECT_EQ(tap.sessionAddresses.front(), tap.sessionAddresses.back());
 }
 

@@ -36,7 +36,8 @@ tail -1 build/default/hidraw-vm.log
 
 step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs" --target qvo_unit_tests qvo_linux_platform_tests
+cmake --build --preset asan -j "$jobs" --target qvo_unit_tests qvo_linux_platform_tests \
+  qvo_linux_private_file_tests
 ctest --preset asan -L unit -j "$jobs" --no-tests=error
 
 step "Windows builds: x86_64 (tested under wine64) and i686 (tested under wine32)"

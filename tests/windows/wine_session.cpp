@@ -291,6 +291,8 @@ const std::vector<std::string>& DecoyOptions() {
 
 std::optional<std::string> LinuxFrame(const std::string& out) {
   fs::remove(out);
+  // Run as root the applet leaves uid 0: the frame's folder is open to the user it becomes.
+  fs::permissions(fs::path(out).parent_path(), fs::perms::all);
   const RunResult run =
       RunCommand({TheBuilds().linuxApplet, "--lcd", "file:" + out, "--passes", "3"}, 20s, true);
   if (run.code != 0)

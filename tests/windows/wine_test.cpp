@@ -246,6 +246,8 @@ TEST_F(OneWineClientTest, TheLogHoldsTheClientsRowAndNeverTakesANameThatIsTaken)
 TEST_F(WineTest, TheRunningLinuxAppletFollowsAWineClient) {
   const std::string frame = Work("linux-live.pgm");
   fs::remove(frame);
+  // Run as root the applet leaves uid 0: the frame's folder is open to the user it becomes.
+  fs::permissions(fs::path(frame).parent_path(), fs::perms::all);
   ChildProcess applet({TheBuilds().linuxApplet, "--lcd", "file:" + frame, "--passes", "900"});
   EXPECT_TRUE(ShowsWithin(frame, Refs().Path("status"), 10s)) << "the status page";
   auto alpha = StartWineClient(AlphaOptions());

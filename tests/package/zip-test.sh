@@ -167,10 +167,13 @@ frame_art() {
 }
 
 # The status page: what the Linux program of the package draws with no client about.
+# Run as root the program leaves uid 0: its frame goes to a folder open to the user it becomes.
 linux_reference() {
-  rm -rf "$WORK/linux"
+  rm -rf "$WORK/linux" "$WORK/reference"
   dpkg-deb -x "$DEB" "$WORK/linux" || return 1
-  "$ISOLATED" timeout 20 "$WORK/linux/usr/bin/qvo-lcd" --lcd "file:$WORK/reference.pgm" --passes 2
+  mkdir -p "$WORK/reference" && chmod 0777 "$WORK/reference"
+  "$ISOLATED" timeout 20 "$WORK/linux/usr/bin/qvo-lcd" --lcd "file:$WORK/reference/status.pgm" \
+    --passes 2 && cp "$WORK/reference/status.pgm" "$WORK/reference.pgm"
 }
 
 check_win32_runs() {

@@ -6,20 +6,7 @@
 set -euo pipefail
 applet=$1 fake_client=$2 expected_art=$3
 session="qvo-session-$$"
-work=$(mktemp -d)
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-# A tmux server of this test's own, in this test's namespaces (isolated.sh).
-tmux() { command tmux -L "$session" "$@"; }
-
-cleanup() {
-  tmux kill-server 2>/dev/null || true
-  for pid in $(cat "$work"/*.pid 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
+source "$(dirname "$0")/support/tmux_session.sh"
 
 # Lines FIRST..LAST of the LCD's 22 art lines (2 pixel rows a line), columns up to WIDTH: on
 # the screen (under its title line) and as the applet should draw them.

@@ -5,21 +5,7 @@
 set -euo pipefail
 applet=$1 fake_client=$2 expected_art=$3
 session="qvo-preview-$$"
-work=$(mktemp -d)
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-# A tmux server of this test's own: the applet must run in this test's namespaces
-# (isolated.sh), not in a server that another run or the user started.
-tmux() { command tmux -L "$session" "$@"; }
-
-cleanup() {
-  tmux kill-server 2>/dev/null || true
-  for pid in $(cat "$work"/*.pid 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
+source "$(dirname "$0")/support/tmux_session.sh"
 
 # The LCD part of the screen: 22 art lines under the title line, the clock columns left out.
 screen_art() { tmux capture-pane -p -t "$session" | sed -n '2,23p' | sed -E 's/^(.{60}).*/\1/; s/ *$//'; }

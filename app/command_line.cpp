@@ -117,7 +117,9 @@ std::string UsageText(const std::string& program, LcdChoiceTable choices) {
          "                     FOLDER/qvo-lcd-YYYYMMDD-HHMMSS.csv (local start time), one row\n"
          "                     per client and second in which a value changed\n"
          "  --passes N         end after N passes of the main loop (default: run until stopped)\n"
-         "  --interval-ms MS   the wait after each pass (default 100; 0 for soak tests)\n"
+         "  --interval-ms MS   the wait after each pass (default " +
+         std::to_string(kPassMilliseconds) +
+         "; 0 for soak tests)\n"
          "  -- COMMAND ARGS    start COMMAND (the game) as the applet's child, so the applet may\n"
          "                     read it without privileges; ends when it has ended, with its\n"
          "                     exit status (Linux; e.g. Steam: qvo-lcd -- %command%)\n";

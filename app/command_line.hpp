@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pass_interval.hpp"
 #include "lcd/lcd_choices.hpp"
 #include "web/web_address.hpp"
 
@@ -11,11 +12,11 @@ namespace qvo {
 
 struct Options {
   LcdChoice lcd = LcdChoice::kAuto;
-  std::string framePath;                 // with kFile; with kHidraw the node named, if any
-  std::optional<int64_t> passes;         // none: no limit
-  int passIntervalMs = 100;              // the wait that ends each pass
-  std::optional<WebAddress> web;         // serve the web view there
-  std::optional<std::string> logFolder;  // write the CSV log into this folder
+  std::string framePath;                   // with kFile; with kHidraw the node named, if any
+  std::optional<int64_t> passes;           // none: no limit
+  int passIntervalMs = kPassMilliseconds;  // the wait that ends each pass
+  std::optional<WebAddress> web;           // serve the web view there
+  std::optional<std::string> logFolder;    // write the CSV log into this folder
   bool help = false;
   bool version = false;
   std::vector<std::string> command;  // after "--": started as the applet's child (Linux)

@@ -12,7 +12,7 @@
 #include "app/main_loop.hpp"
 #include "app/version.hpp"
 #include "client/client_layout.hpp"
-#include "lcd/sdk/lcd_sdk_front.hpp"
+#include "lcd/lcd_sdk_front.hpp"
 #include "platform/launched_command.hpp"
 #include "platform/platform_services.hpp"
 #include "platform/private_file.hpp"

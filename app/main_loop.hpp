@@ -9,6 +9,7 @@
 #include "app/background_reads.hpp"
 #include "app/character_log.hpp"
 #include "app/page_tap.hpp"
+#include "app/pass_interval.hpp"
 #include "client/scan_clients.hpp"
 #include "lcd/lcd_bitmap.hpp"
 #include "lcd/lcd_connection.hpp"
@@ -45,8 +46,6 @@ struct LoopParts {
   // them (to measure what they cost).
   bool countSessions = true;
 };
-
-inline constexpr int kPassMilliseconds = 100;
 
 class MainLoop {
  public:

@@ -15,8 +15,8 @@
 
 #include "app/app_pages.hpp"
 #include "app/main_loop.hpp"
-#include "lcd/sdk/file_backend.hpp"
-#include "lcd/sdk/lcd_sdk_front.hpp"
+#include "lcd/backends/file_backend.hpp"
+#include "lcd/lcd_sdk_front.hpp"
 #include "platform/linux/open_file_limit_linux.hpp"
 #include "platform/linux/process_list_linux.hpp"
 #include "platform/linux/process_memory_linux.hpp"

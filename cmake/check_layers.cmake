@@ -9,7 +9,7 @@
 # No files include each other in a circle.
 cmake_minimum_required(VERSION 3.25)
 set(floors platform client session render pages lcd web app)
-set(core_folders platform client session render pages lcd lcd/sdk app)
+set(core_folders platform client session render pages lcd lcd/backends app)
 # The entry point is the one file of app/ that may start what the system offers.
 set(not_core app/main.cpp)
 

@@ -44,17 +44,17 @@ set(QVO_PAGES_SOURCES
 set(QVO_LCD_SOURCES
   lcd/lcd_choices.cpp
   lcd/lcd_connection.cpp
-  lcd/sdk/lcd_sdk_front.cpp
-  lcd/sdk/file_backend.cpp
-  lcd/sdk/first_answering_backend.cpp
-  lcd/sdk/daemon_front_watch.cpp
-  lcd/sdk/frame_handover.cpp
-  lcd/sdk/window_layout.cpp
-  lcd/sdk/g15daemon_backend.cpp
-  lcd/sdk/terminal_art.cpp
-  lcd/sdk/terminal_backend.cpp
-  lcd/sdk/hidraw_report.cpp
-  lcd/sdk/hidraw_backend.cpp
+  lcd/lcd_sdk_front.cpp
+  lcd/backends/file_backend.cpp
+  lcd/backends/first_answering_backend.cpp
+  lcd/backends/daemon_front_watch.cpp
+  lcd/frame_handover.cpp
+  lcd/window_layout.cpp
+  lcd/backends/g15daemon_backend.cpp
+  lcd/backends/terminal_art.cpp
+  lcd/backends/terminal_backend.cpp
+  lcd/backends/hidraw_report.cpp
+  lcd/backends/hidraw_backend.cpp
 )
 
 # The web floor on every system: the address and the peer rules, which the command line and
@@ -178,7 +178,7 @@ else()
     platform/linux/device_writes_only_linux.cpp
   )
   list(APPEND QVO_LCD_SOURCES
-    lcd/lcd_choices_linux.cpp
+    lcd/linux/lcd_choices_linux.cpp
   )
   set(QVO_PLATFORM_LIBS)
 endif()

@@ -1,7 +1,7 @@
 #include "lcd/lcd_choices.hpp"
 
-#include "lcd/sdk/file_backend.hpp"
-#include "lcd/sdk/none_backend.hpp"
+#include "lcd/backends/file_backend.hpp"
+#include "lcd/backends/none_backend.hpp"
 #include "platform/platform_services.hpp"
 
 namespace qvo {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lcd/lcd_bitmap.hpp"
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/default_dpi.hpp"
+
 namespace qvo {
 
 // A glyph's bitmap sits at (left, top) relative to the pen position and the top of the
@@ -34,8 +36,6 @@ extern const FontFace kTiny5Size16;
 using FontHandle = int32_t;
 inline constexpr FontHandle kNoFont = 0;
 inline constexpr FontHandle kDefaultFont = -1;
-
-inline constexpr int kDefaultDpi = 96;
 
 // Character height in pixels for a size in points: round(points * dpi / 72), halves away
 // from zero.

@@ -1,8 +1,8 @@
 #include <vector>
 
 #include "lcd/lcd_choices.hpp"
-#include "lcd/sdk/first_answering_backend.hpp"
-#include "lcd/sdk/g15daemon_backend.hpp"
+#include "lcd/backends/first_answering_backend.hpp"
+#include "lcd/backends/g15daemon_backend.hpp"
 #include "lcd/windows/logitech_backend.hpp"
 #include "lcd/windows/window_backend.hpp"
 

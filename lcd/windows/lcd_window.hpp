@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 
-#include "lcd/sdk/frame_handover.hpp"
+#include "lcd/frame_handover.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace qvo {

@@ -2,8 +2,8 @@
 #include <array>
 #include <cstdint>
 
-#include "lcd/sdk/frame_handover.hpp"
-#include "lcd/sdk/window_layout.hpp"
+#include "lcd/frame_handover.hpp"
+#include "lcd/window_layout.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace qvo {

@@ -1,6 +1,6 @@
 #include "lcd/windows/logitech_backend.hpp"
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 #include "platform/windows/cdecl_call.hpp"
 
 namespace qvo {

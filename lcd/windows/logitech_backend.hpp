@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 #include "platform/windows/loaded_library.hpp"
 
 namespace qvo {

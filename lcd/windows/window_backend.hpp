@@ -1,6 +1,6 @@
 #pragma once
-#include "lcd/sdk/frame_handover.hpp"
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/frame_handover.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 #include "lcd/windows/lcd_window.hpp"
 
 namespace qvo {

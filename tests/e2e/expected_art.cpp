@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/terminal_art.hpp"
+#include "lcd/backends/terminal_art.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
 
 namespace {

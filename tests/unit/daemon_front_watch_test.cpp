@@ -1,4 +1,4 @@
-#include "lcd/sdk/daemon_front_watch.hpp"
+#include "lcd/backends/daemon_front_watch.hpp"
 
 #include <gtest/gtest.h>
 

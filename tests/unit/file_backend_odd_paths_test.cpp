@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "lcd/sdk/file_backend.hpp"
+#include "lcd/backends/file_backend.hpp"
 #include "platform/linux/replace_file_linux.hpp"
 
 namespace qvo {

@@ -1,4 +1,4 @@
-#include "lcd/sdk/file_backend.hpp"
+#include "lcd/backends/file_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/lcd_sdk_front.hpp"
+#include "lcd/lcd_sdk_front.hpp"
 
 namespace qvo {
 namespace {

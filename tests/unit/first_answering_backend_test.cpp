@@ -1,4 +1,4 @@
-#include "lcd/sdk/first_answering_backend.hpp"
+#include "lcd/backends/first_answering_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 #include "support/fake_backend.hpp"
 
 namespace qvo {

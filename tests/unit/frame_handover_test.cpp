@@ -1,4 +1,4 @@
-#include "lcd/sdk/frame_handover.hpp"
+#include "lcd/frame_handover.hpp"
 
 #include <gtest/gtest.h>
 

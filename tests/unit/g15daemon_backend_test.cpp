@@ -1,4 +1,4 @@
-#include "lcd/sdk/g15daemon_backend.hpp"
+#include "lcd/backends/g15daemon_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "lcd/sdk/hidraw_backend.hpp"
+#include "lcd/backends/hidraw_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 namespace {

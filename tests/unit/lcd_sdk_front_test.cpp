@@ -1,4 +1,4 @@
-#include "lcd/sdk/lcd_sdk_front.hpp"
+#include "lcd/lcd_sdk_front.hpp"
 
 #include <gtest/gtest.h>
 

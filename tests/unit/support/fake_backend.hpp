@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 
 namespace qvo::test {
 

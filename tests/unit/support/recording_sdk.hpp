@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 #include "lcd/lcd_bitmap.hpp"
 
 namespace qvo::test {

@@ -1,4 +1,4 @@
-#include "lcd/sdk/hidraw_report.hpp"
+#include "lcd/backends/hidraw_report.hpp"
 
 namespace qvo {
 namespace {

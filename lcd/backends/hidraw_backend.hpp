@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "lcd/sdk/hidraw_report.hpp"
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/backends/hidraw_report.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 #include "platform/clock.hpp"
 #include "platform/hidraw_lcd.hpp"
 

@@ -1,8 +1,8 @@
-#include "lcd/sdk/hidraw_backend.hpp"
+#include "lcd/backends/hidraw_backend.hpp"
 
 #include <array>
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/daemon_front_watch.hpp"
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/backends/daemon_front_watch.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 #include "platform/tcp_socket.hpp"
 
 namespace qvo {

@@ -1,10 +1,10 @@
-#include "lcd/sdk/terminal_backend.hpp"
+#include "lcd/backends/terminal_backend.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "lcd/sdk/lcd_sdk.hpp"
-#include "lcd/sdk/terminal_art.hpp"
+#include "lcd/lcd_sdk.hpp"
+#include "lcd/backends/terminal_art.hpp"
 
 namespace qvo {
 namespace {

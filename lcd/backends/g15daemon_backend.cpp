@@ -1,10 +1,10 @@
-#include "lcd/sdk/g15daemon_backend.hpp"
+#include "lcd/backends/g15daemon_backend.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 namespace {

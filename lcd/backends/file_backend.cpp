@@ -1,4 +1,4 @@
-#include "lcd/sdk/file_backend.hpp"
+#include "lcd/backends/file_backend.hpp"
 
 namespace qvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "lcd/sdk/window_layout.hpp"
+#include "lcd/window_layout.hpp"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include <vector>
 
 #include "lcd/lcd_choices.hpp"
-#include "lcd/sdk/first_answering_backend.hpp"
-#include "lcd/sdk/g15daemon_backend.hpp"
-#include "lcd/sdk/hidraw_backend.hpp"
-#include "lcd/sdk/none_backend.hpp"
-#include "lcd/sdk/terminal_backend.hpp"
+#include "lcd/backends/first_answering_backend.hpp"
+#include "lcd/backends/g15daemon_backend.hpp"
+#include "lcd/backends/hidraw_backend.hpp"
+#include "lcd/backends/none_backend.hpp"
+#include "lcd/backends/terminal_backend.hpp"
 #include "platform/hidraw_lcd.hpp"
 #include "platform/platform_services.hpp"
 #include "platform/process_control.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-#include "lcd/sdk/lcd_backend.hpp"
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/backends/lcd_backend.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/default_dpi.hpp"
+
 namespace qvo {
 
 // A rectangle in a window's client area, in physical pixels.
@@ -11,7 +13,6 @@ struct LayoutBox {
   bool operator==(const LayoutBox&) const = default;
 };
 
-inline constexpr int kDefaultDpi = 96;
 inline constexpr int kLargestScale = 16;
 inline constexpr int kWindowButtonCount = 5;  // soft buttons 1-4, then "Config"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "lcd/sdk/lcd_backend.hpp"
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/backends/lcd_backend.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 #include "platform/clock.hpp"
 
 namespace qvo {

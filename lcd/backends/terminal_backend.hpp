@@ -1,5 +1,5 @@
 #pragma once
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 #include "platform/keyboard.hpp"
 
 namespace qvo {

@@ -1,6 +1,6 @@
-#include "lcd/sdk/first_answering_backend.hpp"
+#include "lcd/backends/first_answering_backend.hpp"
 
-#include "lcd/sdk/lcd_sdk.hpp"
+#include "lcd/lcd_sdk.hpp"
 
 namespace qvo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lcd/sdk/lcd_backend.hpp"
+#include "lcd/backends/lcd_backend.hpp"
 #include "platform/replace_file.hpp"
 
 namespace qvo {

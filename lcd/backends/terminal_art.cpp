@@ -1,4 +1,4 @@
-#include "lcd/sdk/terminal_art.hpp"
+#include "lcd/backends/terminal_art.hpp"
 
 #include <array>
 

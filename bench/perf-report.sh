@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures the applet's figures in one run and prints them as the README's table rows.
+# Measures the applet's figures in one run and prints them as the table rows of bench/README.md.
 # Usage: bench/perf-report.sh [SECONDS]   (how long the applet runs for CPU and memory; 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."

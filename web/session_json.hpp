@@ -7,7 +7,7 @@
 
 namespace qvo {
 
-// One client's numbers as a JSON object (the fields README's web view section documents).
+// One client's numbers as a JSON object (the fields docs/web-view.md documents).
 std::string SessionNumbersJson(const SessionNumbers& numbers, bool shown);
 
 // /session.json: {"clients": [...]} with every client of the pass, in the pass's order.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The project where a newcomer puts it: a copy of this checkout under /tmp and one in a folder
-# whose name has a space are each configured and built with the default preset, as the README
-# says, and run a few end-to-end tests. Their listing at build time and their runs go through
-# isolated.sh, whose empty /tmp must not hide the checkout, and through the project's scripts
-# and CMake test lines with the space in every path.
+# whose name has a space are each configured and built with the default preset, as
+# docs/development.md says, and run a few end-to-end tests. Their listing at build time and
+# their runs go through isolated.sh, whose empty /tmp must not hide the checkout, and through
+# the project's scripts and CMake test lines with the space in every path.
 # Both copies are on tmpfs mounts of this test's own namespaces: nothing is left behind.
 # Usage: any_checkout_folder_test.sh SOURCE_DIR SCRATCH_DIR   (SCRATCH_DIR: where the folder
 #        with a space is made; it stays empty)

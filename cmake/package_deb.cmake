@@ -63,6 +63,9 @@ if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
 endif()
 install(FILES ${QVO_PACKAGING_DIR}/copyright ${QVO_PACKAGING_DIR}/changelog.gz
   ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QVO_DOC_DIR})
+# What the installed README links to, so that its links lead somewhere there too.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${QVO_DOC_DIR}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

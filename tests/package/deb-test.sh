@@ -71,6 +71,22 @@ test_contents() {
   expect_equal "nothing outside /usr" "$outside" ""
 }
 
+# The README's links into docs/ must not break once installed.
+test_readme_links_are_installed() {
+  local listing readme link missing=()
+  listing=$(dpkg-deb -c "$DEB" | awk '{ print $6 }')
+  readme=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/qvo-lcd/README.md)
+  while read -r link; do
+    grep -qxF -- "./usr/share/doc/qvo-lcd/$link" <<<"$listing" || missing+=("$link")
+  done < <(grep -oE '\]\(docs/[^)#]+' <<<"$readme" | cut -c3- | sort -u)
+  if ((${#missing[@]} == 0)) && grep -q 'docs/security.md' <<<"$readme"; then
+    pass "every docs/ page the installed README links to is installed beside it"
+  else
+    fail "every docs/ page the installed README links to is installed beside it" \
+      "missing:" "${missing[@]}"
+  fi
+}
+
 test_copyright_names_licences() {
   local text
   text=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/qvo-lcd/copyright)
@@ -204,6 +220,7 @@ test_install_and_remove() {
 test_name_and_fields
 test_no_maintainer_scripts
 test_contents
+test_readme_links_are_installed
 test_copyright_names_licences
 test_udev_rule
 test_lintian

@@ -12,6 +12,7 @@
 #include "app/main_loop.hpp"
 #include "app/version.hpp"
 #include "client/client_layout.hpp"
+#include "lcd/lcd_connection.hpp"
 #include "lcd/lcd_sdk_front.hpp"
 #include "platform/launched_command.hpp"
 #include "platform/platform_services.hpp"
@@ -19,7 +20,6 @@
 #include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
 #include "platform/replace_file.hpp"
-#include "app/frame_tap.hpp"
 #include "web/applet_web_view.hpp"
 
 namespace {
@@ -58,22 +58,8 @@ Result<std::unique_ptr<CharacterLog>> StartLogIfAsked(const Options& options) {
   return log;
 }
 
-using WebView = AppletWebView;
-
-// The loop's second display: the web view's tap, while the view serves.
-class WebTap {
- public:
-  PageTap* Of(WebView* view) {
-    if (FrameExchange* frames = view ? view->Frames() : nullptr) tap_.emplace(*frames);
-    return tap_ ? &*tap_ : nullptr;
-  }
-
- private:
-  std::optional<FrameTap> tap_;
-};
-
 // A view that cannot serve after the game started leaves the applet without it.
-void ServeWebView(std::unique_ptr<WebView>& view) {
+void ServeWebView(std::unique_ptr<AppletWebView>& view) {
   if (!view) return;
   if (const Status served = view->Serve(); !served.ok()) {
     TellUser("web view: " + served.error().message);
@@ -93,7 +79,7 @@ Error Unconfined(const Error& error) {
 
 // What start-up made before the loop: the view's port, the log, the game.
 struct Started {
-  std::unique_ptr<WebView> web;
+  std::unique_ptr<AppletWebView> web;
   std::unique_ptr<CharacterLog> log;
   std::unique_ptr<LaunchedCommand> launched;
 };
@@ -103,7 +89,7 @@ struct Started {
 // and the threads it starts later. An error's message is for the user, its code the exit code.
 Result<Started> StartUnderConfinement(const Options& options) {
   LimitPrivileges();
-  Result<std::unique_ptr<WebView>> web = WebView::Open(options.web);
+  Result<std::unique_ptr<AppletWebView>> web = AppletWebView::Open(options.web);
   if (!web.ok()) return Error{web.error().code, "web view: " + web.error().message};
   const Confinement confinement{options.lcd == LcdChoice::kFile ? options.framePath : "",
                                 !options.command.empty()};
@@ -133,7 +119,7 @@ int RunApplet(const Options& options) {
   auto& [web, log, launched] = *started;
   ServeWebView(web);
   Result<PlatformServices> services =
-      StartPlatform(!launched, WebView::DescriptorsHeld(options.web));
+      StartPlatform(!launched, AppletWebView::DescriptorsHeld(options.web));
   if (!services.ok()) return services.error().code;
   PlatformServices& platform = *services;
   AppState state;
@@ -150,9 +136,10 @@ int RunApplet(const Options& options) {
   std::optional<LaunchLoopHost> launchHost;
   if (launched) launchHost.emplace(processHost, *launched, state.clients);
   LoopHost& host = launchHost ? static_cast<LoopHost&>(*launchHost) : processHost;
-  WebTap webTap;
-  MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
-                        *platform.keyboard, host, webTap.Of(web.get()), log.get()});
+  std::vector<Display*> displays{&lcd};
+  if (web) displays.push_back(web.get());
+  MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, displays,
+                        *platform.keyboard, host, log.get()});
   loop.Run(options.passes, options.passIntervalMs);
   return launched ? launched->ExitStatus().value_or(0) : 0;
 }

@@ -7,9 +7,9 @@
 namespace qvo {
 
 // Without clients the status page is shown; with clients, the shown client's stats or session
-// page, unless the index points at no client, which leaves the LCD alone until a later pass. A
-// slot left from an earlier scan is shown with the values last read, but read only while its
-// PID is still a client of this scan: the process behind an ended client's PID may be anyone's.
+// page, unless the index points at no client, which leaves every display alone until a later pass.
+// A slot left from an earlier scan is shown with the values last read, but read only while its PID
+// is still a client of this scan: the process behind an ended client's PID may be anyone's.
 void MainLoop::RunPass() {
   parts_.keyboard.PollKeyboard();
   const bool found = parts_.scanner.ScanClients(state_.clients) > 0;
@@ -19,8 +19,7 @@ void MainLoop::RunPass() {
   const int64_t now = AwakeNow();
   ReadClients(pid, now);
   const LcdBitmap& frame = FrameToShow(ModeOf(pid), pid, now);
-  const LcdRefresh shown = parts_.lcd.RefreshLcd(frame);
-  const uint32_t buttons = shown.buttons | ShowInView(frame, pid, now);
+  const uint32_t buttons = ShowOnDisplays(frame, pid, now);
   FollowButtons(state_.clients, buttons);
   if (pid) FollowPageButton(state_.clientPage, buttons);
   if (parts_.log) parts_.log->WriteOut(parts_.clock.UnixSeconds());
@@ -90,19 +89,23 @@ void MainLoop::DrawFrame(PageInputs inputs) {
   canvases.FreeCanvas(canvas);
 }
 
-// The web view, if any, shows the same frame and the sessions, filled in place; its presses
-// join the LCD's button word.
-uint32_t MainLoop::ShowInView(const LcdBitmap& frame, std::optional<int32_t> shown, int64_t nowMs) {
-  if (parts_.tap == nullptr) return 0;
-  parts_.tap->ShowFrame(frame);
-  if (parts_.countSessions && SessionsDue(shown, nowMs)) {
-    sessions_.Fill(view_, ClientsOfLastScan(state_.clients), shown, nowMs);
-    parts_.tap->ShowSessions(view_);
-  }
-  return parts_.tap->TakeButtons();
+// Every display shows the same frame and the same sessions; a press on any of them counts.
+uint32_t MainLoop::ShowOnDisplays(const LcdBitmap& frame, std::optional<int32_t> shown,
+                                  int64_t nowMs) {
+  const SessionView* sessions = SessionsToShow(shown, nowMs);
+  uint32_t buttons = 0;
+  for (Display* display : parts_.displays) buttons |= display->Show(frame, sessions);
+  return buttons;
 }
 
-// Play time and the rates move once a second, so the view gets new numbers once a second, or
+// Filled in place when due, none otherwise.
+const SessionView* MainLoop::SessionsToShow(std::optional<int32_t> shown, int64_t nowMs) {
+  if (!parts_.countSessions || !SessionsDue(shown, nowMs)) return nullptr;
+  sessions_.Fill(view_, ClientsOfLastScan(state_.clients), shown, nowMs);
+  return &view_;
+}
+
+// Play time and the rates move once a second, so the displays get new numbers once a second, or
 // at once when another client is shown or their number changed; a gain waits for the second.
 bool MainLoop::SessionsDue(std::optional<int32_t> shown, int64_t nowMs) {
   const ViewedSessions now{nowMs / 1000, shown, state_.clients.clientCount};
@@ -121,7 +124,7 @@ void MainLoop::Run(std::optional<int64_t> passLimit, int passIntervalMs) {
     }
   }
   if (parts_.log) parts_.log->Finish();
-  parts_.lcd.ShutDownLcd();
+  for (Display* display : parts_.displays) display->ShutDown();
 }
 
 }  // namespace qvo

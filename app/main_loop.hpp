@@ -2,17 +2,17 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "app/app_pages.hpp"
 #include "app/app_state.hpp"
 #include "app/background_reads.hpp"
 #include "app/character_log.hpp"
-#include "app/page_tap.hpp"
 #include "app/pass_interval.hpp"
 #include "client/scan_clients.hpp"
+#include "lcd/display.hpp"
 #include "lcd/lcd_bitmap.hpp"
-#include "lcd/lcd_connection.hpp"
 #include "platform/clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/process_memory.hpp"
@@ -36,10 +36,9 @@ struct LoopParts {
   CanvasStore& canvases;
   PageDrawer& pages;
   const WallClock& clock;
-  LcdConnection& lcd;
+  std::span<Display* const> displays;  // each shown every frame; their buttons count alike
   Keyboard& keyboard;
   LoopHost& host;
-  PageTap* tap = nullptr;             // a second display beside the LCD, if any
   CharacterLog* log = nullptr;        // the CSV log of --log, if any
   const AwakeClock* awake = nullptr;  // the time played; none: the system's
   // Off: no session numbers and no reads of the clients not shown, the pass as it was before
@@ -56,7 +55,7 @@ class MainLoop {
 
   // One pass without its wait: scan, read, draw and convert, show, step.
   void RunPass();
-  // Passes until Escape, a stop request or the pass limit; then the LCD is shut down.
+  // Passes until Escape, a stop request or the pass limit; then every display is shut down.
   void Run(std::optional<int64_t> passLimit, int passIntervalMs = kPassMilliseconds);
 
   const SessionBook& Sessions() const { return sessions_; }
@@ -70,7 +69,8 @@ class MainLoop {
   PageMode ModeOf(std::optional<int32_t> shown) const;
   const LcdBitmap& FrameToShow(PageMode mode, std::optional<int32_t> shown, int64_t nowMs);
   void DrawFrame(PageInputs inputs);
-  uint32_t ShowInView(const LcdBitmap& frame, std::optional<int32_t> shown, int64_t nowMs);
+  uint32_t ShowOnDisplays(const LcdBitmap& frame, std::optional<int32_t> shown, int64_t nowMs);
+  const SessionView* SessionsToShow(std::optional<int32_t> shown, int64_t nowMs);
   bool SessionsDue(std::optional<int32_t> shown, int64_t nowMs);
 
   AppState& state_;
@@ -83,8 +83,8 @@ class MainLoop {
   SessionBook sessions_;
   BackgroundReads background_;
   std::vector<int32_t> due_;
-  SessionView view_;  // filled in place when the view is due new numbers
-  // What the view was last given numbers for: the second, the shown client, the count.
+  SessionView view_;  // filled in place when the displays are due new numbers
+  // What the displays were last given numbers for: the second, the shown client, the count.
   struct ViewedSessions {
     int64_t second = -1;
     std::optional<int32_t> shown;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "app/app_pages.hpp"
 #include "app/main_loop.hpp"
 #include "lcd/backends/file_backend.hpp"
+#include "lcd/lcd_connection.hpp"
 #include "lcd/lcd_sdk_front.hpp"
 #include "platform/linux/open_file_limit_linux.hpp"
 #include "platform/linux/process_list_linux.hpp"
@@ -118,8 +120,9 @@ void BM_WholePass(benchmark::State& state) {
   ClientScanner scanner(processes, memory);
   NoKeys keyboard;
   NoWaits host;
+  Display* const displays[] = {&lcd};
   MainLoop loop(appState,
-                {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard, host});
+                {scanner, memory, graphics.Canvases(), pages, clock, displays, keyboard, host});
   for (auto _ : state) loop.RunPass();
   if (appState.clients.clientCount < 2) state.SkipWithError("the fake clients were not found");
 }
@@ -135,11 +138,12 @@ class PassPacedClock final : public AwakeClock {
 };
 
 // A web view that shows nothing: the sessions are still gathered for it.
-class IdleTap final : public PageTap {
+class IdleView final : public Display {
  public:
-  void ShowFrame(const LcdBitmap&) override {}
-  void ShowSessions(const SessionView& view) override { benchmark::DoNotOptimize(&view); }
-  uint32_t TakeButtons() override { return 0; }
+  uint32_t Show(const LcdBitmap&, const SessionView* sessions) override {
+    benchmark::DoNotOptimize(sessions);
+    return 0;
+  }
 };
 
 // One applet's loop over the crowd, with or without the session numbers.
@@ -150,8 +154,8 @@ struct PassUnderTest {
         lcd(sdk, LcdAppName(appState.appVersion)),
         processes(RaiseOpenFileLimit(0)),
         scanner(processes, memory),
-        loop(appState, {scanner, memory, graphics.Canvases(), pages, clock, lcd, keyboard, host,
-                        &tap, nullptr, &awake, sessions}) {}
+        loop(appState, {scanner, memory, graphics.Canvases(), pages, clock, displays, keyboard,
+                        host, nullptr, &awake, sessions}) {}
 
   AppState appState;
   Graphics graphics;
@@ -166,7 +170,8 @@ struct PassUnderTest {
   ClientScanner scanner;
   NoKeys keyboard;
   NoWaits host;
-  IdleTap tap;
+  IdleView view;
+  std::array<Display*, 2> displays{&lcd, &view};
   MainLoop loop;
 };
 

@@ -48,7 +48,7 @@ set(QVO_LCD_SOURCES
   lcd/backends/file_backend.cpp
   lcd/backends/first_answering_backend.cpp
   lcd/backends/daemon_front_watch.cpp
-  lcd/frame_handover.cpp
+  lcd/frame_exchange.cpp
   lcd/window_layout.cpp
   lcd/backends/g15daemon_backend.cpp
   lcd/backends/terminal_art.cpp
@@ -85,10 +85,8 @@ set(QVO_APP_SOURCES
 )
 
 # The web view: the portable part first (no OS header, but threads), then the server side:
-# libmicrohttpd (opened when asked for on Linux, linked in on Windows) and libspng. The app's
-# tap hands it the frames.
+# libmicrohttpd (opened when asked for on Linux, linked in on Windows) and libspng.
 set(QVO_WEB_VIEW_SOURCES
-  web/frame_exchange.cpp
   web/frame_event.cpp
   web/request_rules.cpp
   web/view_page.cpp
@@ -105,9 +103,6 @@ if(WIN32)
 else()
   list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api.cpp)
 endif()
-set(QVO_WEB_VIEW_APP_SOURCES
-  app/frame_tap.cpp
-)
 
 if(WIN32)
   list(APPEND QVO_PLATFORM_SOURCES

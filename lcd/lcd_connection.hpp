@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lcd/display.hpp"
 #include "lcd/lcd_bitmap.hpp"
 #include "lcd/lcd_sdk.hpp"
 
@@ -22,10 +23,16 @@ struct LcdRefresh {
 
 // The only caller of the LCD SDK. Connects when it is not connected, sends the finished frame
 // it is given, shuts down when asked, and reports the soft buttons after every call. It knows
-// nothing of what the pages show, nor how they are drawn.
-class LcdConnection {
+// nothing of what the pages show, nor how they are drawn. As the loop's display it shows no
+// session numbers.
+class LcdConnection final : public Display {
  public:
   LcdConnection(LcdSdk& sdk, std::string appName) : sdk_(sdk), appName_(std::move(appName)) {}
+
+  uint32_t Show(const LcdBitmap& frame, const SessionView*) override {
+    return RefreshLcd(frame).buttons;
+  }
+  void ShutDown() override { ShutDownLcd(); }
 
   LcdRefresh RefreshLcd(const LcdBitmap& frame);
   LcdRefresh ShutDownLcd();

@@ -27,4 +27,14 @@ Status AppletWebView::Serve() {
   return {};
 }
 
+uint32_t AppletWebView::Show(const LcdBitmap& frame, const SessionView* sessions) {
+  if (HoldsPage(frame)) frames_.Publish(frame.pixels);
+  if (sessions) frames_.PublishSessions(*sessions);
+  return frames_.TakeButtons();
+}
+
+void AppletWebView::ShutDown() {
+  if (server_) server_->Stop();
+}
+
 }  // namespace qvo

@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "lcd/display.hpp"
+#include "lcd/frame_exchange.hpp"
 #include "platform/result.hpp"
-#include "web/frame_exchange.hpp"
 #include "web/web_address.hpp"
 #include "web/web_server.hpp"
 
@@ -13,8 +14,9 @@ namespace qvo {
 
 // The web view as the applet runs it (--web): it listens before the game starts, so that a
 // port taken stops the applet before anything is started, and serves once the applet is
-// confined, from before the loop until after it.
-class AppletWebView {
+// confined, from before the loop until the displays are shut down. As a display it hands the
+// frames and sessions to the server's threads and takes back the presses made in the view.
+class AppletWebView final : public Display {
  public:
   // Nothing when no address is asked for; an Error when the view cannot listen there.
   static Result<std::unique_ptr<AppletWebView>> Open(const std::optional<WebAddress>& address);
@@ -25,9 +27,10 @@ class AppletWebView {
   // applet goes on without it.
   Status Serve();
   const std::string& Url() const { return url_; }
-  // The tap's other end, where the pages go and the presses come from: nothing once the view
-  // could not serve.
-  FrameExchange* Frames() { return server_ ? &frames_ : nullptr; }
+
+  uint32_t Show(const LcdBitmap& frame, const SessionView* sessions) override;
+  // Tells the viewers the applet has ended.
+  void ShutDown() override;
 
  private:
   FrameExchange frames_;

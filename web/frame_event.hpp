@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "web/frame_exchange.hpp"
+#include "lcd/lcd_bitmap.hpp"
 
 namespace qvo {
 

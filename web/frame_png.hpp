@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "web/frame_exchange.hpp"
+#include "lcd/lcd_bitmap.hpp"
 
 namespace qvo {
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "web/frame_exchange.hpp"
+#include "lcd/frame_exchange.hpp"
 #include "web/web_address.hpp"
 
 namespace qvo {

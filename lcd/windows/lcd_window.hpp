@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 
-#include "lcd/frame_handover.hpp"
+#include "lcd/frame_exchange.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace qvo {
@@ -12,7 +12,7 @@ namespace qvo {
 // window thread only wakes when one changed), presses come back through it.
 class LcdWindow {
  public:
-  explicit LcdWindow(FrameHandover& frames) : frames_(frames) {}
+  explicit LcdWindow(FrameExchange& frames) : frames_(frames) {}
   ~LcdWindow() { Close(); }
   LcdWindow(const LcdWindow&) = delete;
   LcdWindow& operator=(const LcdWindow&) = delete;
@@ -28,7 +28,7 @@ class LcdWindow {
   static DWORD WINAPI RunThread(void* context);
   void EndThread(DWORD waitMilliseconds);
 
-  FrameHandover& frames_;
+  FrameExchange& frames_;
   HANDLE thread_ = nullptr;
   HANDLE ready_ = nullptr;
   std::atomic<HWND> window_{nullptr};

@@ -34,11 +34,11 @@ RECT AsRect(const LayoutBox& box) { return {box.x, box.y, box.x + box.width, box
 // Packs the newest frame (a byte of 128 or more is lit) into the DIB's bits; only the page is
 // drawn again.
 void LcdWindowView::TakeFrame() {
-  const auto pixels = frames_.Copy();
-  if (!pixels) return;
+  LcdPixels pixels;
+  if (frames_.CopyFrame(pixels) == 0) return;
   bits_.fill(0);
-  for (size_t i = 0; i < pixels->size(); ++i) {
-    if ((*pixels)[i] < 128) continue;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (pixels[i] < 128) continue;
     const size_t row = i / kLcdWidth, column = i % kLcdWidth;
     bits_[row * kRowBytes + column / 8] |= static_cast<uint8_t>(0x80u >> (column % 8));
   }

@@ -85,7 +85,7 @@ bool LcdWindowView::TakeKey(const MSG& message) {
   }
   const int button = SoftButtonOfKey(message.wParam);
   if (button == 0) return false;
-  if ((message.lParam & kRepeatBit) == 0) frames_.Press(button);  // held down: one press
+  if ((message.lParam & kRepeatBit) == 0) frames_.PressButton(button);  // held down: one press
   return true;
 }
 
@@ -148,7 +148,7 @@ LRESULT LcdWindowView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 // A soft button gives the keys back to the window, so that Space does not press it again.
 void LcdWindowView::OnCommand(int id) {
   if (id >= 1 && id <= 4) {
-    frames_.Press(id);
+    frames_.PressButton(id);
     SetFocus(window_);
   } else if (id == kConfigButtonId) {
     ShowConfigMenu();

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "lcd/frame_handover.hpp"
+#include "lcd/frame_exchange.hpp"
 #include "lcd/window_layout.hpp"
 #include "platform/windows/win32.hpp"
 
@@ -19,7 +19,7 @@ inline constexpr const wchar_t* kLcdWindowTitle = L"LCD-Display Simulation";
 // keys. Made, used and destroyed on that one thread.
 class LcdWindowView {
  public:
-  explicit LcdWindowView(FrameHandover& frames) : frames_(frames) {}
+  explicit LcdWindowView(FrameExchange& frames) : frames_(frames) {}
   ~LcdWindowView();
   LcdWindowView(const LcdWindowView&) = delete;
   LcdWindowView& operator=(const LcdWindowView&) = delete;
@@ -50,7 +50,7 @@ class LcdWindowView {
   void ApplyFont();
   SIZE FrameSize() const;
 
-  FrameHandover& frames_;
+  FrameExchange& frames_;
   HWND window_ = nullptr;
   std::array<HWND, kWindowButtonCount> buttons_{};
   HFONT font_ = nullptr;

@@ -11,7 +11,7 @@ uint32_t WindowBackend::OpenScreen(std::string_view) {
 }
 
 uint32_t WindowBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
-  if (frames_.Offer(bitmap.pixels)) window_.FrameChanged();
+  if (frames_.Publish(bitmap.pixels)) window_.FrameChanged();
   return kLcdSuccess;
 }
 

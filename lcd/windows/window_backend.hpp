@@ -1,5 +1,5 @@
 #pragma once
-#include "lcd/frame_handover.hpp"
+#include "lcd/frame_exchange.hpp"
 #include "lcd/backends/lcd_backend.hpp"
 #include "lcd/windows/lcd_window.hpp"
 
@@ -21,7 +21,7 @@ class WindowBackend final : public LcdBackend {
   uint32_t ReadButtons(uint32_t& buttons) override;
 
  private:
-  FrameHandover frames_;
+  FrameExchange frames_;
   LcdWindow window_{frames_};
 };
 

@@ -38,7 +38,7 @@ cases=(
   "client/ includes render/|client/scan_clients.hpp|#include \"render/canvas_store.hpp\""
   "render/ includes pages/|render/paint.cpp|#include \"pages/planted.hpp\""
   "pages/ includes lcd/|pages/planted.hpp|#include \"lcd/lcd_bitmap.hpp\""
-  "lcd/ includes web/|lcd/lcd_bitmap.hpp|#include \"web/frame_exchange.hpp\""
+  "lcd/ includes web/|lcd/lcd_bitmap.hpp|#include \"web/web_server.hpp\""
   "lcd/ includes app/|lcd/backends/lcd_backend.hpp|#include \"app/command_line.hpp\""
   "lcd/ includes web/|lcd/windows/window_backend.hpp|#include \"web/web_view.hpp\""
   "web/ includes app/|web/web_view.hpp|#include \"app/main_loop.hpp\""

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/client_layout.hpp"
+#include "lcd/lcd_connection.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/probe_memory.hpp"
 #include "support/recording_sdk.hpp"
@@ -225,11 +226,11 @@ class MainLoopTest : public ::testing::Test {
   FixedClock clock{{14, 5, 9}};
   test::FixedAwakeClock awake;
   LcdConnection lcd{sdk, LcdAppName(state.appVersion)};
+  Display* const lcdOnly[1] = {&lcd};
   FakeKeyboard keyboard;
   FakeHost host;
   MainLoop loop{
-      state,
-      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, nullptr, &awake}};
+      state, {scanner, memory, canvases, drawer, clock, lcdOnly, keyboard, host, nullptr, &awake}};
 };
 
 TEST_F(MainLoopTest, WithoutClientsEveryPassShowsTheStatusPageAndWaits) {
@@ -354,36 +355,58 @@ TEST_F(MainLoopTest, ASoftButtonReadInAPassMovesTheClientOfTheNextPass) {
   EXPECT_EQ(Clients().currentClient, 2);
 }
 
-// A second display that records the frames it is shown and presses queued buttons.
-class RecordingTap final : public PageTap {
+// A display as a test adds one: it records the frames and sessions it is shown, answers with
+// queued buttons and counts its shut-downs.
+class RecordingDisplay final : public Display {
  public:
-  void ShowFrame(const LcdBitmap& frame) override {
+  uint32_t Show(const LcdBitmap& frame, const SessionView* view) override {
     addresses.push_back(&frame);
     drawings.push_back(DrawingOf(frame));
-  }
-  void ShowSessions(const SessionView& view) override {
-    sessionAddresses.push_back(&view);
-    sessions.push_back(view);
-  }
-  uint32_t TakeButtons() override {
+    if (view != nullptr) {
+      sessionAddresses.push_back(view);
+      sessions.push_back(*view);
+    }
     if (presses.empty()) return 0;
     const uint32_t word = presses.front();
     presses.pop_front();
     return word;
   }
+  void ShutDown() override { ++shutDowns; }
+
   std::vector<const LcdBitmap*> addresses;
   std::vector<int> drawings;
   std::deque<uint32_t> presses;
   std::vector<const SessionView*> sessionAddresses;
   std::vector<SessionView> sessions;
+  int shutDowns = 0;
 };
 
-TEST_F(MainLoopTest, TheWebViewGetsTheFrameTheLcdGotAndItsPressesJoinTheLcdButtonWord) {
-  RecordingTap tap;
+// One class and one entry in the list make a display: with no LCD, it alone is shown every
+// pass's frame and the sessions when due, its buttons step the shown client, and the loop's end
+// shuts it down.
+TEST_F(MainLoopTest, ADisplayAloneInTheListShowsThePassesAndStepsTheClients) {
+  RecordingDisplay display;
+  Display* const displays[] = {&display};
+  MainLoop alone{
+      state, {scanner, memory, canvases, drawer, clock, displays, keyboard, host, nullptr, &awake}};
+  display.presses = {1, 1};
+  processes.upcoming = {{11, 22, 33}, {11, 22, 33}, {11, 22, 33}, {11, 22, 33}};
+
+  alone.Run(4);
+
+  EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(display.drawings, (std::vector<int>{0, 1, 2, 2}));
+  EXPECT_EQ(display.sessions.size(), 3u) << "a second, and each time another client is shown";
+  EXPECT_EQ(display.shutDowns, 1);
+  EXPECT_TRUE(sdk.CallNames().empty()) << "no LCD in the list";
+}
+
+TEST_F(MainLoopTest, EveryDisplayGetsTheSameFrameAndThePressesOfAllJoinInOneWord) {
+  RecordingDisplay view;
+  Display* const both[] = {&lcd, &view};
   MainLoop withView{
-      state,
-      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
-  tap.presses = {1, 0, 2};
+      state, {scanner, memory, canvases, drawer, clock, both, keyboard, host, nullptr, &awake}};
+  view.presses = {1, 0, 2};
   for (uint32_t word : {0u, 0u, 1u}) sdk.PressButtons(word);
   std::vector<const LcdBitmap*> sentToLcd;
   for (int pass = 0; pass < 3; ++pass) {
@@ -397,8 +420,8 @@ TEST_F(MainLoopTest, TheWebViewGetsTheFrameTheLcdGotAndItsPressesJoinTheLcdButto
   // The third pass shows client 2's page again, undrawn.
   EXPECT_EQ(drawer.ShownClients(), (std::vector<int32_t>{3, 2}));
   EXPECT_EQ(Clients().currentClient, 2);
-  EXPECT_EQ(tap.drawings, (std::vector<int>{0, 1, 1}));
-  EXPECT_EQ(tap.addresses, sentToLcd) << "one frame for both displays, not a copy each";
+  EXPECT_EQ(view.drawings, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(view.addresses, sentToLcd) << "one frame for both displays, not a copy each";
   EXPECT_EQ(DrawingOf(*sdk.LastBitmap()), 1);
 }
 
@@ -556,8 +579,7 @@ TEST_F(MainLoopTest, TheLogGetsEveryReadOfTheShownClientAndTheRunningSecondAtThe
   std::string rows;
   CharacterLog log(std::make_unique<StringFile>(rows), "log.csv", [](const std::string&) {});
   MainLoop logged{
-      state,
-      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, nullptr, &log, &awake}};
+      state, {scanner, memory, canvases, drawer, clock, lcdOnly, keyboard, host, &log, &awake}};
   const auto pass = [&](const Pids& clients) {
     processes.upcoming.push_back(clients);
     logged.RunPass();
@@ -652,22 +674,22 @@ TEST_F(MainLoopTest, ButtonThreeSwitchesBetweenTheStatsAndTheSessionPage) {
   EXPECT_EQ(drawer.sessions.front().levelsGained, 0);
 }
 
-// Once a second, and at once when the clients change, the view gets the sessions of the
+// Once a second, and at once when the clients change, the displays get the sessions of the
 // clients, in the scan's order, with the shown one marked; the same object each time.
-TEST_F(MainLoopTest, TheWebViewGetsThePassesSessionsWithTheShownOneMarked) {
-  RecordingTap tap;
+TEST_F(MainLoopTest, TheDisplaysGetThePassesSessionsWithTheShownOneMarked) {
+  RecordingDisplay view;
+  Display* const both[] = {&lcd, &view};
   MainLoop withView{
-      state,
-      {scanner, memory, canvases, drawer, clock, lcd, keyboard, host, &tap, nullptr, &awake}};
+      state, {scanner, memory, canvases, drawer, clock, both, keyboard, host, nullptr, &awake}};
   memory.progress = {{11, {5, 100}}, {22, {7, 200}}};
   for (int pass = 0; pass <= 30; ++pass) {
     processes.upcoming.push_back({11, 22});
     withView.RunPass();
     awake.milliseconds += 100;
   }
-  ASSERT_EQ(tap.sessions.size(), 4u) << "once a second: at 0, 1, 2 and 3 s";
-  EXPECT_TRUE(tap.sessions.front().clients.empty()) << "one read starts no session";
-  const SessionView& last = tap.sessions.back();
+  ASSERT_EQ(view.sessions.size(), 4u) << "once a second: at 0, 1, 2 and 3 s";
+  EXPECT_TRUE(view.sessions.front().clients.empty()) << "one read starts no session";
+  const SessionView& last = view.sessions.back();
   ASSERT_EQ(last.clients.size(), 2u);
   EXPECT_EQ(last.clients[0].pid, 11);
   EXPECT_EQ(last.clients[0].level, 5);
@@ -677,9 +699,9 @@ TEST_F(MainLoopTest, TheWebViewGetsThePassesSessionsWithTheShownOneMarked) {
 
   processes.upcoming.push_back({22});
   withView.RunPass();
-  ASSERT_EQ(tap.sessions.size(), 5u) << "a client ended: within the same second";
-  EXPECT_EQ(tap.sessions.back().clients.size(), 1u);
-  EXPECT_EQ(tap.sessionAddresses.front(), tap.sessionAddresses.back());
+  ASSERT_EQ(view.sessions.size(), 5u) << "a client ended: within the same second";
+  EXPECT_EQ(view.sessions.back().clients.size(), 1u);
+  EXPECT_EQ(view.sessionAddresses.front(), view.sessionAddresses.back());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/server_socket.hpp"
 #include "web/applet_web_view.hpp"
 #include "web/frame_event.hpp"
+#include "web/frame_png.hpp"
 #include "web/session_json.hpp"
 #include "web/web_view.hpp"
 
@@ -291,8 +292,9 @@ TEST(WebView, LoopbackNeedsNoTokenAndABusyPortIsReported) {
 }
 
 // The applet's view: nothing when not asked for; asked for, it holds the port from the start
-// (a taken port stops the applet before the game starts), and once served its tap's frames
-// and presses are the view's.
+// (a taken port stops the applet before the game starts). Once served, as the loop's display,
+// it shows the frames that hold a page and the sessions given, gives back the presses made in
+// it, and its shut-down closes it.
 TEST(AppletWebView, ListensWhenOpenedAnswersWhenServedAndReportsATakenPort) {
   const auto none = AppletWebView::Open(std::nullopt);
   ASSERT_TRUE(none.ok());
@@ -310,11 +312,26 @@ TEST(AppletWebView, ListensWhenOpenedAnswersWhenServedAndReportsATakenPort) {
       << taken.error().message;
 
   ASSERT_TRUE(view.Serve().ok());
-  ASSERT_NE(view.Frames(), nullptr);
-  view.Frames()->Publish(Pattern(3));
-  EXPECT_EQ(StatusOf(Fetch(kPort, Get("/frame.png"))), 200);
+  const auto shownPng = [] { return webtest::BodyOf(Fetch(kPort, Get("/frame.png"))); };
+  const auto pngOf = [](const LcdPixels& pixels) {
+    const std::vector<uint8_t> png = EncodeFramePng(pixels);
+    return std::string(png.begin(), png.end());
+  };
+  LcdBitmap frame;
+  frame.pixels = Pattern(3);
+  EXPECT_EQ(view.Show(frame, nullptr), 0u);
+  EXPECT_EQ(shownPng(), pngOf(LcdPixels{})) << "a frame without a page is not shown";
+  frame.format = kLcdBitmapFormat160x43x1;
+  const SessionView sessions{{Client(11, "Ada", 5)}, 0};
+  EXPECT_EQ(view.Show(frame, &sessions), 0u);
+  EXPECT_EQ(shownPng(), pngOf(Pattern(3)));
+  EXPECT_EQ(webtest::BodyOf(Fetch(kPort, Get("/session.json"))), SessionListJson(sessions));
   EXPECT_EQ(StatusOf(Fetch(kPort, Press("/button/3"))), 204);
-  EXPECT_EQ(view.Frames()->TakeButtons(), 4u);
+  EXPECT_EQ(view.Show(frame, nullptr), 4u);
+  EXPECT_EQ(view.Show(frame, nullptr), 0u) << "each press is given back once";
+
+  view.ShutDown();
+  EXPECT_EQ(Fetch(kPort, Get("/")), "") << "shut down: the port answers no more";
 }
 
 // On loopback the owner of the connecting socket decides: root and the applet's own user (both

@@ -1,6 +1,6 @@
 // The web view in headless Chromium (Debian's, never a downloaded one), against the real
 // applet and two fake clients, and its session numbers and plot against the session feeder,
-// which drives the view through the loop's tap. Run it in namespaces of its own
+// which drives the view as the loop does, as one of its displays. Run it in namespaces of its own
 // (tests/support/isolated.sh):
 //   node web_view_test.mjs APPLET FAKE_CLIENT EXPECTED_ART OUTPUT_DIR SESSION_FEEDER
 import { spawn, execFileSync } from "node:child_process";

@@ -1,4 +1,4 @@
-// Drives the web view as the applet's loop does, through the tap, with made-up sessions, for
+// Drives the web view as the applet's loop does, as one of its displays, with made-up sessions, for
 // the browser test: a frame and the sessions of two clients each pass, the view's presses
 // taken back. Usage: session_feeder PORT
 // Reads commands from standard input, one a line, and answers "done" after each:
@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
-#include "app/frame_tap.hpp"
-#include "web/web_view.hpp"
+#include "web/applet_web_view.hpp"
 
 namespace qvo {
 namespace {
@@ -54,22 +54,23 @@ SessionNumbers NumbersOf(const FakeSession& s, int rank) {
 
 class Feeder {
  public:
-  explicit Feeder(FrameExchange& frames) : tap_(frames) {}
+  explicit Feeder(Display& view) : view_(view) {}
 
+  // One pass as the loop makes it: the frame and the sessions shown, the presses kept.
   void Publish() {
-    SessionView view{{NumbersOf(clients_[0], 1), NumbersOf(clients_[1], 2)}, shown_};
-    tap_.ShowSessions(view);
+    const SessionView sessions{{NumbersOf(clients_[0], 1), NumbersOf(clients_[1], 2)}, shown_};
     LcdBitmap frame;
     frame.format = kLcdBitmapFormat160x43x1;
     for (size_t i = 0; i < frame.pixels.size(); ++i) {
       frame.pixels[i] = (i / 160 + i % 160 + shown_ * 3 + page_) % 5 == 0 ? 255 : 0;
     }
-    tap_.ShowFrame(frame);
+    pressed_ |= view_.Show(frame, &sessions);
   }
 
   // Buttons 1 and 2 step between the clients, 3 switches the page, as the loop does.
   void TakePresses() {
-    const uint32_t buttons = tap_.TakeButtons();
+    Publish();
+    const uint32_t buttons = std::exchange(pressed_, 0);
     for (int b = 0; b < 4; ++b) {
       if ((buttons & (1u << b)) == 0) continue;
       std::cout << "pressed " << b + 1 << std::endl;
@@ -106,7 +107,8 @@ class Feeder {
     }
   }
 
-  FrameTap tap_;
+  Display& view_;
+  uint32_t pressed_ = 0;
   std::array<FakeSession, 2> clients_{{{101, "Aldaricus"}, {102, "Brim\"\\w\xFCn"}}};
   size_t shown_ = 0;
   int page_ = 0;
@@ -117,16 +119,17 @@ class Feeder {
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  qvo::FrameExchange frames;
   const auto port = static_cast<uint16_t>(std::stoi(argv[1]));
-  const qvo::StartedView view = qvo::StartWebView({"127.0.0.1", port}, frames);
-  if (!view.server) {
-    std::cerr << view.error << '\n';
+  auto opened = qvo::AppletWebView::Open(qvo::WebAddress{"127.0.0.1", port});
+  qvo::Status served = opened.ok() ? (*opened)->Serve() : qvo::Status(opened.error());
+  if (!served.ok()) {
+    std::cerr << served.error().message << '\n';
     return 1;
   }
-  qvo::Feeder feeder(frames);
+  qvo::AppletWebView& view = **opened;
+  qvo::Feeder feeder(view);
   feeder.Publish();
-  std::cout << "Web view: " << view.url << std::endl;
+  std::cout << "Web view: " << view.Url() << std::endl;
   for (;;) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, 50) > 0) {
@@ -136,6 +139,6 @@ int main(int argc, char** argv) {
     }
     feeder.TakePresses();
   }
-  view.server->Stop();
+  view.ShutDown();
   return 0;
 }

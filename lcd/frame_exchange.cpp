@@ -1,4 +1,4 @@
-#include "web/frame_exchange.hpp"
+#include "lcd/frame_exchange.hpp"
 
 namespace qvo {
 namespace {
@@ -21,14 +21,15 @@ bool SameToTheSecond(const SessionView& a, const SessionView& b) {
 
 }  // namespace
 
-void FrameExchange::Publish(const LcdPixels& pixels) {
+bool FrameExchange::Publish(const LcdPixels& pixels) {
   {
     std::lock_guard lock(mutex_);
-    if (number_ != 0 && pixels == pixels_) return;
+    if (number_ != 0 && pixels == pixels_) return false;
     pixels_ = pixels;
     ++number_;
   }
   changed_.notify_all();
+  return true;
 }
 
 // Only the loop writes sessions_, so it may read it without the lock; the old value is freed
@@ -77,11 +78,6 @@ uint64_t FrameExchange::CopyFrame(LcdPixels& out) const {
 uint64_t FrameExchange::FrameNumber() const {
   std::lock_guard lock(mutex_);
   return number_;
-}
-
-void FrameExchange::WaitForNewer(uint64_t seen, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return number_ != seen || interrupted_; });
 }
 
 void FrameExchange::Interrupt() {

@@ -129,7 +129,7 @@ PeerAdmission AdmitConnection(ServerSocket connection, bool loopbackBound) {
   const auto ends = EndsOfConnection(connection);
   if (!ends) return {"owner unknown", false};
   const PeerOwner owner =
-      ConnectingPeerOwner(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort);
+      PeerOwnerOf(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort);
   return AdmitPeer(loopbackBound, ends->peerAddress, owner);
 }
 

@@ -350,7 +350,7 @@ TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
 
 // The owner of a connection's far end is told for every connection made on this machine,
 // whatever its addresses, and for none from another machine.
-TEST(ConnectingPeerOwner, IsToldForEveryLocalAddressAndNoneFromElsewhere) {
+TEST(PeerOwnerOf, IsToldForEveryLocalAddressAndNoneFromElsewhere) {
   if (std::getenv("QVO_ISOLATED") == nullptr) GTEST_SKIP() << "changes the network: run isolated";
   const OtherMachine elsewhere;
   ASSERT_TRUE(elsewhere.Ready());
@@ -367,7 +367,7 @@ TEST(ConnectingPeerOwner, IsToldForEveryLocalAddressAndNoneFromElsewhere) {
     if (!connection.Connected()) return PeerOwner{};
     const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     const auto ends = EndsOfConnection(static_cast<ServerSocket>(accepted));
-    const PeerOwner owner = ends ? ConnectingPeerOwner(ends->peerAddress, ends->peerPort,
+    const PeerOwner owner = ends ? PeerOwnerOf(ends->peerAddress, ends->peerPort,
                                                        ends->ownAddress, ends->ownPort)
                                  : PeerOwner{};
     close(accepted);

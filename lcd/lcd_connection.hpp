@@ -29,7 +29,6 @@ class LcdConnection {
 
   LcdRefresh RefreshLcd(const LcdBitmap& frame);
   LcdRefresh ShutDownLcd();
-  const LcdState& State() const { return state_; }
 
  private:
   bool Connect(const LcdBitmap& frame);
@@ -44,6 +43,6 @@ class LcdConnection {
 
 // Sends the frame: 87 without calling the SDK when it holds no page, else the SDK's result
 // unchanged.
-uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame, uint32_t priority);
+uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame);
 
 }  // namespace qvo

@@ -119,11 +119,13 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   qvo::FrameExchange frames;
   const auto port = static_cast<uint16_t>(std::stoi(argv[1]));
-  const qvo::StartedView view = qvo::StartWebView({"127.0.0.1", port}, frames);
-  if (!view.server) {
-    std::cerr << view.error << '\n';
+  qvo::Result<qvo::StartedView> opened = qvo::OpenWebView({"127.0.0.1", port}, frames);
+  const qvo::Status served = opened.ok() ? opened->server->Serve() : qvo::Status(opened.error());
+  if (!served.ok()) {
+    std::cerr << served.error().message << '\n';
     return 1;
   }
+  const qvo::StartedView& view = *opened;
   qvo::Feeder feeder(frames);
   feeder.Publish();
   std::cout << "Web view: " << view.url << std::endl;

@@ -4,7 +4,7 @@
 namespace qvo {
 
 PeerOwner PeerOwnerOf(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                              uint16_t ownPort) {
+                      uint16_t ownPort) {
   const auto uid = PeerSocketOwner(peerAddress, peerPort, ownAddress, ownPort);
   if (!uid) return {};
   return {true, std::to_string(*uid), IsWatcherOwner(ThisProcessOwnerRule(), *uid)};

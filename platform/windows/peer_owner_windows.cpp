@@ -119,7 +119,7 @@ bool MadeTheSocket(HANDLE process, const OwningProcess& named, const TcpEnds& en
 }  // namespace
 
 PeerOwner PeerOwnerOf(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                              uint16_t ownPort) {
+                      uint16_t ownPort) {
   const TcpEnds ends{peerAddress, peerPort, ownAddress, ownPort};
   const auto named = ConnectingProcess(ends);
   if (!named) return {};

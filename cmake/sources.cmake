@@ -57,18 +57,32 @@ set(QVO_LCD_SOURCES
   lcd/backends/hidraw_backend.cpp
 )
 
-# The web floor on every system: the address and the peer rules, which the command line and
-# the checks of a peer use. The web view itself is below (QVO_WEB_VIEW_SOURCES).
-set(QVO_WEB_SOURCES
+# The web view (--web). Its portable part, checked as the core is (check_layers.cmake): the
+# address and the peer rules, which the command line and the checks of a peer use, and the
+# session numbers' text.
+set(QVO_PORTABLE_WEB_SOURCES
   web/web_address.cpp
   web/peer_shares.cpp
-)
-# Portable, and checked as the core is (check_layers.cmake), with the view's own pure parts.
-set(QVO_PORTABLE_WEB_SOURCES ${QVO_WEB_SOURCES}
   web/json_text.cpp
   web/session_history.cpp
   web/session_json.cpp
 )
+# Then the part with threads, and the server side: libmicrohttpd (opened when asked for on
+# Linux, linked in on Windows) and libspng.
+set(QVO_WEB_SOURCES ${QVO_PORTABLE_WEB_SOURCES}
+  web/frame_event.cpp
+  web/request_rules.cpp
+  web/view_page.cpp
+  web/web_server.cpp
+  web/web_view.cpp
+  web/applet_web_view.cpp
+  web/frame_png.cpp
+)
+if(WIN32)
+  list(APPEND QVO_WEB_SOURCES web/microhttpd_api_linked.cpp)
+else()
+  list(APPEND QVO_WEB_SOURCES web/microhttpd_api.cpp)
+endif()
 
 set(QVO_APP_SOURCES
   app/app_pages.cpp
@@ -83,26 +97,6 @@ set(QVO_APP_SOURCES
   app/log_rows.cpp
   app/character_log.cpp
 )
-
-# The web view: the portable part first (no OS header, but threads), then the server side:
-# libmicrohttpd (opened when asked for on Linux, linked in on Windows) and libspng.
-set(QVO_WEB_VIEW_SOURCES
-  web/frame_event.cpp
-  web/request_rules.cpp
-  web/view_page.cpp
-  web/web_server.cpp
-  web/web_view.cpp
-  web/applet_web_view.cpp
-  web/frame_png.cpp
-  web/json_text.cpp
-  web/session_history.cpp
-  web/session_json.cpp
-)
-if(WIN32)
-  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api_linked.cpp)
-else()
-  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api.cpp)
-endif()
 
 if(WIN32)
   list(APPEND QVO_PLATFORM_SOURCES

@@ -22,7 +22,7 @@ LcdRefresh LcdConnection::ShutDownLcd() {
 bool LcdConnection::Connect(const LcdBitmap& frame) {
   if (sdk_.lgLcdInit() != kLcdSuccess) return false;
   if (!OpenScreen()) return false;
-  if (LcdUpdate(sdk_, state_.lcdDevice, frame, kLcdPriorityAlert) == kLcdSuccess) {
+  if (LcdUpdate(sdk_, state_.lcdDevice, frame) == kLcdSuccess) {
     sdk_.lgLcdSetAsLCDForegroundApp(state_.lcdDevice, 1);
   }
   return true;
@@ -54,7 +54,7 @@ bool LcdConnection::OpenScreen() {
 // Later failures to send are left alone: the next frame tries again.
 bool LcdConnection::SendFrame(const LcdBitmap& frame) {
   if (!HoldsPage(frame)) return false;
-  LcdUpdate(sdk_, state_.lcdDevice, frame, kLcdPriorityAlert);
+  LcdUpdate(sdk_, state_.lcdDevice, frame);
   return true;
 }
 
@@ -64,9 +64,9 @@ uint32_t LcdConnection::ReadSoftButtons() {
   return word;
 }
 
-uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame, uint32_t priority) {
+uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame) {
   if (!HoldsPage(frame)) return kLcdInvalidParameter;
-  return sdk.lgLcdUpdateBitmap(device, &frame, priority);
+  return sdk.lgLcdUpdateBitmap(device, &frame);
 }
 
 }  // namespace qvo

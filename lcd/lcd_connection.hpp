@@ -36,7 +36,6 @@ class LcdConnection final : public Display {
 
   LcdRefresh RefreshLcd(const LcdBitmap& frame);
   LcdRefresh ShutDownLcd();
-  const LcdState& State() const { return state_; }
 
  private:
   bool Connect(const LcdBitmap& frame);
@@ -51,6 +50,6 @@ class LcdConnection final : public Display {
 
 // Sends the frame: 87 without calling the SDK when it holds no page, else the SDK's result
 // unchanged.
-uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame, uint32_t priority);
+uint32_t LcdUpdate(LcdSdk& sdk, int32_t device, const LcdBitmap& frame);
 
 }  // namespace qvo

@@ -8,15 +8,12 @@ namespace qvo {
 // Result codes of the LCD SDK (Windows error codes).
 enum LcdResult : uint32_t {
   kLcdSuccess = 0,
-  kLcdNotEnoughMemory = 8,        // ERROR_NOT_ENOUGH_MEMORY
   kLcdInvalidParameter = 87,      // ERROR_INVALID_PARAMETER
   kLcdServiceNotActive = 1062,    // ERROR_SERVICE_NOT_ACTIVE
   kLcdNotConnected = 1167,        // ERROR_DEVICE_NOT_CONNECTED
   kLcdAlreadyInitialized = 1247,  // ERROR_ALREADY_INITIALIZED
   kLcdServerUnavailable = 1722,   // RPC_S_SERVER_UNAVAILABLE
 };
-
-inline constexpr uint32_t kLcdPriorityAlert = 255;
 
 struct lgLcdConfigureContext {
   void* configCallback = nullptr;
@@ -54,8 +51,7 @@ class LcdSdk {
   virtual uint32_t lgLcdDisconnect(int32_t connection) = 0;
   virtual uint32_t lgLcdOpen(lgLcdOpenContext* context) = 0;
   virtual uint32_t lgLcdClose(int32_t device) = 0;
-  virtual uint32_t lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap,
-                                     uint32_t priority) = 0;
+  virtual uint32_t lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap) = 0;
   virtual uint32_t lgLcdSetAsLCDForegroundApp(int32_t device, int32_t foreground) = 0;
   virtual uint32_t lgLcdReadSoftButtons(int32_t device, uint32_t* buttons) = 0;
 };

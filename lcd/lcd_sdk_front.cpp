@@ -55,11 +55,10 @@ uint32_t LcdSdkFront::lgLcdClose(int32_t device) {
   return kLcdSuccess;
 }
 
-uint32_t LcdSdkFront::lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap,
-                                        uint32_t priority) {
+uint32_t LcdSdkFront::lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap) {
   if (const uint32_t error = CheckDevice(device)) return error;
   if (!bitmap || bitmap->format != kLcdBitmapFormat160x43x1) return kLcdInvalidParameter;
-  return backend_.ShowFrame(*bitmap, priority);
+  return backend_.ShowFrame(*bitmap);
 }
 
 uint32_t LcdSdkFront::lgLcdSetAsLCDForegroundApp(int32_t device, int32_t foreground) {

@@ -21,7 +21,7 @@ class LcdSdkFront final : public LcdSdk {
   uint32_t lgLcdDisconnect(int32_t connection) override;
   uint32_t lgLcdOpen(lgLcdOpenContext* context) override;
   uint32_t lgLcdClose(int32_t device) override;
-  uint32_t lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap, uint32_t priority) override;
+  uint32_t lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap) override;
   uint32_t lgLcdSetAsLCDForegroundApp(int32_t device, int32_t foreground) override;
   uint32_t lgLcdReadSoftButtons(int32_t device, uint32_t* buttons) override;
 

@@ -12,6 +12,5 @@ void RequestStop();
 void SleepMilliseconds(int milliseconds);
 
 bool StandardOutputIsTerminal();
-bool StandardInputIsTerminal();
 
 }  // namespace qvo

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/result.hpp"
+
 namespace qvo {
 
 // A server's socket as the system names it: a descriptor on POSIX, a SOCKET on Windows.
@@ -11,9 +13,9 @@ using ServerSocket = std::intptr_t;
 inline constexpr ServerSocket kNoServerSocket = -1;
 
 // A non-blocking TCP socket listening on an IPv4 address, not handed to child processes.
-// No other program may take over its port while it listens. kNoServerSocket, with `error`
-// set, when the address cannot be served.
-ServerSocket ListenOnIpv4(const std::string& host, uint16_t port, std::string& error);
+// No other program may take over its port while it listens. An Error with the system's error
+// number when the address cannot be served.
+Result<ServerSocket> ListenOnIpv4(const std::string& host, uint16_t port);
 void CloseServerSocket(ServerSocket socket);
 
 // Both ends of an accepted IPv4 connection, host order.

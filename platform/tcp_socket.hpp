@@ -38,8 +38,9 @@ class TcpSocket {
   virtual SocketStatus ReceiveUrgent(char& byte) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // Any local user may listen on a free port: the owner of the far end's socket tells a
-  // system service from a stranger. Where the system does not tell, the peer counts as trusted.
+  // Any local user may listen on a free port: the owner of the far end's socket (PeerOwnerOf)
+  // tells a system service from a stranger. Linux refuses a listener whose owner it cannot
+  // tell; Windows, which cannot tell another user's, refuses only an owner it names.
   virtual PeerOwnerCheck CheckPeerOwner() const = 0;
 };
 

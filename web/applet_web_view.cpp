@@ -8,10 +8,10 @@ Result<std::unique_ptr<AppletWebView>> AppletWebView::Open(
     const std::optional<WebAddress>& address) {
   if (!address) return std::unique_ptr<AppletWebView>();
   auto view = std::make_unique<AppletWebView>();
-  StartedView started = OpenWebView(*address, view->frames_);
-  if (!started.server) return Error{1, started.error};
-  view->server_ = std::move(started.server);
-  view->url_ = started.url;
+  Result<StartedView> started = OpenWebView(*address, view->frames_);
+  if (!started.ok()) return Error{1, started.error().message};
+  view->server_ = std::move(started->server);
+  view->url_ = started->url;
   return view;
 }
 
@@ -20,9 +20,9 @@ size_t AppletWebView::DescriptorsHeld(const std::optional<WebAddress>& address) 
 }
 
 Status AppletWebView::Serve() {
-  if (std::string error; !server_->Serve(error)) {
+  if (const Status served = server_->Serve(); !served.ok()) {
     server_.reset();
-    return Error{1, error};
+    return Error{1, served.error().message};
   }
   return {};
 }

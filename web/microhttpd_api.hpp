@@ -1,7 +1,7 @@
 #pragma once
 #include <microhttpd.h>
 
-#include <string>
+#include "platform/result.hpp"
 
 namespace qvo {
 
@@ -22,8 +22,8 @@ struct MicroHttpdApi {
   decltype(&MHD_resume_connection) resume_connection;
 };
 
-// The library's calls, loaded on the first use and kept; nothing, with `error` set, when the
-// library or one of its calls is missing.
-const MicroHttpdApi* LoadMicroHttpd(std::string& error);
+// The library's calls, loaded on the first use and kept; an Error (code 0) when the library or
+// one of its calls is missing.
+Result<const MicroHttpdApi*> LoadMicroHttpd();
 
 }  // namespace qvo

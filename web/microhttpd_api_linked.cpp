@@ -4,7 +4,7 @@ namespace qvo {
 
 // Windows: the library is linked in (built static from Debian's sources without HTTPS, so it
 // brings no TLS library and costs an applet without the view no memory worth loading late).
-const MicroHttpdApi* LoadMicroHttpd(std::string& error) {
+Result<const MicroHttpdApi*> LoadMicroHttpd() {
   static const MicroHttpdApi api{&MHD_start_daemon,
                                  &MHD_stop_daemon,
                                  &MHD_lookup_connection_value,
@@ -16,7 +16,6 @@ const MicroHttpdApi* LoadMicroHttpd(std::string& error) {
                                  &MHD_destroy_response,
                                  &MHD_suspend_connection,
                                  &MHD_resume_connection};
-  error.clear();
   return &api;
 }
 

@@ -69,8 +69,8 @@ class MhdServer final : public WebServer {
     CloseServerSocket(listener_);
   }
 
-  bool Open(std::string& error);
-  bool Serve(std::string& error) override;
+  Status Open();
+  Status Serve() override;
   void Stop() override;
   int ViewerCount() const override;
 
@@ -129,7 +129,7 @@ PeerAdmission AdmitConnection(ServerSocket connection, bool loopbackBound) {
   const auto ends = EndsOfConnection(connection);
   if (!ends) return {"owner unknown", false};
   const PeerOwner owner =
-      ConnectingPeerOwner(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort);
+      PeerOwnerOf(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort);
   return AdmitPeer(loopbackBound, ends->peerAddress, owner);
 }
 
@@ -158,17 +158,19 @@ void OnEventsDone(void* viewer) {
   v->server->ForgetViewer(v);
 }
 
-std::string ListenError(const WebPolicy& policy, int error) {
-  return "cannot listen on " + policy.boundHost + ":" + std::to_string(policy.port) +
-         (error ? std::string(": ") + std::strerror(error) : std::string());
+Error ListenError(const WebPolicy& policy, int error) {
+  return {error, "cannot listen on " + policy.boundHost + ":" + std::to_string(policy.port) +
+                     (error ? std::string(": ") + std::strerror(error) : std::string())};
 }
 
-bool MhdServer::Open(std::string& error) {
-  listener_ = ListenOnIpv4(policy_.boundHost, policy_.port, error);
-  return listener_ != kNoServerSocket;
+Status MhdServer::Open() {
+  Result<ServerSocket> listening = ListenOnIpv4(policy_.boundHost, policy_.port);
+  if (!listening.ok()) return listening.error();
+  listener_ = *listening;
+  return {};
 }
 
-bool MhdServer::Serve(std::string& error) {
+Status MhdServer::Serve() {
   const StopSignalsBlocked blocked;
   // The system's best event loop: epoll on Linux, WSAPoll on Windows.
   const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
@@ -180,12 +182,9 @@ bool MhdServer::Serve(std::string& error) {
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleTimeoutSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_END);
   listener_ = kNoServerSocket;  // the library's from here on, which closes it, also when it fails
-  if (daemon_ == nullptr) {
-    error = ListenError(policy_, errno);
-    return false;
-  }
+  if (daemon_ == nullptr) return ListenError(policy_, errno);
   waker_ = std::thread(&MhdServer::WakeViewers, this);
-  return true;
+  return {};
 }
 
 void MhdServer::Stop() {
@@ -473,20 +472,13 @@ void MhdServer::WakeViewers() {
 
 }  // namespace
 
-std::unique_ptr<WebServer> WebServer::Open(const WebServerConfig& config, FrameExchange& frames,
-                                           std::string& error) {
-  const MicroHttpdApi* mhd = LoadMicroHttpd(error);
-  if (mhd == nullptr) return nullptr;
-  auto server = std::make_unique<MhdServer>(*mhd, config, frames);
-  if (!server->Open(error)) return nullptr;
-  return server;
-}
-
-std::unique_ptr<WebServer> WebServer::Start(const WebServerConfig& config, FrameExchange& frames,
-                                            std::string& error) {
-  auto server = Open(config, frames, error);
-  if (server && !server->Serve(error)) return nullptr;
-  return server;
+Result<std::unique_ptr<WebServer>> WebServer::Open(const WebServerConfig& config,
+                                                   FrameExchange& frames) {
+  const Result<const MicroHttpdApi*> mhd = LoadMicroHttpd();
+  if (!mhd.ok()) return mhd.error();
+  auto server = std::make_unique<MhdServer>(*mhd.value(), config, frames);
+  if (const Status listening = server->Open(); !listening.ok()) return listening.error();
+  return std::unique_ptr<WebServer>(std::move(server));
 }
 
 }  // namespace qvo

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lcd/frame_exchange.hpp"
+#include "platform/result.hpp"
 #include "web/web_address.hpp"
 
 namespace qvo {
@@ -29,16 +30,14 @@ class WebServer {
  public:
   // Loads the library and listens on the address, starting no thread: what can fail is done
   // before the game starts, and the threads start only under the applet's confinement.
-  // Nothing, with `error` set, when the address cannot be served.
-  static std::unique_ptr<WebServer> Open(const WebServerConfig& config, FrameExchange& frames,
-                                         std::string& error);
-  // Open, then Serve.
-  static std::unique_ptr<WebServer> Start(const WebServerConfig& config, FrameExchange& frames,
-                                          std::string& error);
+  // An Error (the system's error number, 0 where there is none) when the address cannot be
+  // served.
+  static Result<std::unique_ptr<WebServer>> Open(const WebServerConfig& config,
+                                                 FrameExchange& frames);
   virtual ~WebServer() = default;
   // Starts answering on the address Open listens on. Its threads never take SIGINT, SIGTERM
-  // or SIGHUP, which are the main thread's to handle. False, with `error` set, on failure.
-  virtual bool Serve(std::string& error) = 0;
+  // or SIGHUP, which are the main thread's to handle.
+  virtual Status Serve() = 0;
   // Tells every viewer the applet has ended, then closes all connections.
   virtual void Stop() = 0;
   virtual int ViewerCount() const = 0;

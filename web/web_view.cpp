@@ -26,26 +26,16 @@ std::string UrlOf(const WebAddress& address, const std::string& token) {
 
 }  // namespace
 
-StartedView OpenWebView(const WebAddress& address, FrameExchange& frames) {
-  StartedView view;
+Result<StartedView> OpenWebView(const WebAddress& address, FrameExchange& frames) {
   WebServerConfig config{address, {}};
   if (!IsLoopbackIpv4(address.host)) {
     const auto bytes = RandomBytes(kTokenBytes);
-    if (!bytes) {
-      view.error = "no random numbers for the web view's token";
-      return view;
-    }
+    if (!bytes) return Error{0, "no random numbers for the web view's token"};
     config.token = Hex(*bytes);
   }
-  view.server = WebServer::Open(config, frames, view.error);
-  if (view.server) view.url = UrlOf(address, config.token);
-  return view;
-}
-
-StartedView StartWebView(const WebAddress& address, FrameExchange& frames) {
-  StartedView view = OpenWebView(address, frames);
-  if (view.server && !view.server->Serve(view.error)) view.server.reset();
-  return view;
+  Result<std::unique_ptr<WebServer>> server = WebServer::Open(config, frames);
+  if (!server.ok()) return server.error();
+  return StartedView{std::move(*server), UrlOf(address, config.token)};
 }
 
 }  // namespace qvo

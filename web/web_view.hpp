@@ -7,16 +7,13 @@
 namespace qvo {
 
 struct StartedView {
-  std::unique_ptr<WebServer> server;  // empty when it could not start
-  std::string url;                    // what the player opens
-  std::string error;
+  std::unique_ptr<WebServer> server;
+  std::string url;  // what the player opens
 };
 
 // Readies the view on the address: listens, but answers only once its server's Serve is
 // called. Any address but loopback gets a random token that every request must carry; the URL
 // holds it.
-StartedView OpenWebView(const WebAddress& address, FrameExchange& frames);
-// OpenWebView, then Serve.
-StartedView StartWebView(const WebAddress& address, FrameExchange& frames);
+Result<StartedView> OpenWebView(const WebAddress& address, FrameExchange& frames);
 
 }  // namespace qvo

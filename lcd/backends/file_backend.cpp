@@ -15,7 +15,7 @@ std::string FrameAsPgm(const LcdBitmap& bitmap) {
 }
 
 // An unchanged frame is told by its LCD bytes, before any formatting.
-uint32_t FileBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
+uint32_t FileBackend::ShowFrame(const LcdBitmap& bitmap) {
   if (lastWritten_ && lastWritten_->pixels == bitmap.pixels) return 0;
   const Status written = replace_(path_, FrameAsPgm(bitmap));
   if (!written.ok()) {

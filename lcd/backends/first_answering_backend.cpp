@@ -43,12 +43,12 @@ void FirstAnsweringBackend::CloseScreen() {
   if (LcdBackend* backend = Active()) backend->CloseScreen();
 }
 
-uint32_t FirstAnsweringBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t priority) {
+uint32_t FirstAnsweringBackend::ShowFrame(const LcdBitmap& bitmap) {
   LcdBackend* backend = Active();
   if (!backend) return kLcdServiceNotActive;
-  const uint32_t result = backend->ShowFrame(bitmap, priority);
+  const uint32_t result = backend->ShowFrame(bitmap);
   if (result != kLcdNotConnected || !TakeEarlierManager()) return result;
-  return Active()->ShowFrame(bitmap, priority);
+  return Active()->ShowFrame(bitmap);
 }
 
 // The manager in use has lost its device: one before it that starts and opens the screen now

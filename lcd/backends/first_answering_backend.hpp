@@ -30,7 +30,7 @@ class FirstAnsweringBackend final : public LcdBackend {
   void Stop() override;
   uint32_t OpenScreen(std::string_view appName) override;
   void CloseScreen() override;
-  uint32_t ShowFrame(const LcdBitmap& bitmap, uint32_t priority) override;
+  uint32_t ShowFrame(const LcdBitmap& bitmap) override;
   uint32_t BringToFront() override;
   uint32_t ReadButtons(uint32_t& buttons) override;
 

@@ -29,16 +29,12 @@ uint32_t G15DaemonBackend::Start() { return TryConnect() ? kLcdSuccess : kLcdSer
 void G15DaemonBackend::Stop() { Drop(); }
 
 uint32_t G15DaemonBackend::OpenScreen(std::string_view) {
-  screenOpen_ = true;
   return EnsureConnected() ? kLcdSuccess : kLcdNotConnected;
 }
 
-void G15DaemonBackend::CloseScreen() {
-  screenOpen_ = false;
-  Drop();
-}
+void G15DaemonBackend::CloseScreen() { Drop(); }
 
-uint32_t G15DaemonBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
+uint32_t G15DaemonBackend::ShowFrame(const LcdBitmap& bitmap) {
   if (!EnsureConnected()) return kLcdNotConnected;
   std::array<unsigned char, kLcdPixelCount> frame;
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = bitmap.pixels[i] >= 128 ? 1 : 0;

@@ -35,7 +35,7 @@ class G15DaemonBackend final : public LcdBackend {
   void Stop() override;
   uint32_t OpenScreen(std::string_view appName) override;
   void CloseScreen() override;
-  uint32_t ShowFrame(const LcdBitmap& bitmap, uint32_t priority) override;
+  uint32_t ShowFrame(const LcdBitmap& bitmap) override;
   uint32_t BringToFront() override;
   uint32_t ReadButtons(uint32_t& buttons) override;
 
@@ -52,7 +52,6 @@ class G15DaemonBackend final : public LcdBackend {
 
   G15DaemonSettings settings_;
   std::unique_ptr<TcpSocket> socket_;
-  bool screenOpen_ = false;
   bool attempted_ = false;
   int64_t lastAttempt_ = 0;
   bool refusalTold_ = false;

@@ -36,7 +36,7 @@ uint32_t HidrawBackend::OpenScreen(std::string_view) {
 
 void HidrawBackend::CloseScreen() { Close(); }
 
-uint32_t HidrawBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
+uint32_t HidrawBackend::ShowFrame(const LcdBitmap& bitmap) {
   if (!EnsureOpen()) return kLcdNotConnected;
   LcdReport report;
   FillLcdReport(bitmap, report);

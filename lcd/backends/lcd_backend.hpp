@@ -18,7 +18,7 @@ class LcdBackend {
   // Opens the applet's screen under the given name: 0 or an error code.
   virtual uint32_t OpenScreen(std::string_view appName) = 0;
   virtual void CloseScreen() = 0;
-  virtual uint32_t ShowFrame(const LcdBitmap& bitmap, uint32_t priority) = 0;
+  virtual uint32_t ShowFrame(const LcdBitmap& bitmap) = 0;
   virtual uint32_t BringToFront() = 0;
   // Soft-button state, bit 0 = button 1 ... bit 3 = button 4. Must not block.
   virtual uint32_t ReadButtons(uint32_t& buttons) = 0;

@@ -11,7 +11,7 @@ class NoneBackend final : public LcdBackend {
   void Stop() override {}
   uint32_t OpenScreen(std::string_view) override { return kLcdServerUnavailable; }
   void CloseScreen() override {}
-  uint32_t ShowFrame(const LcdBitmap&, uint32_t) override { return kLcdServiceNotActive; }
+  uint32_t ShowFrame(const LcdBitmap&) override { return kLcdServiceNotActive; }
   uint32_t BringToFront() override { return kLcdServiceNotActive; }
   uint32_t ReadButtons(uint32_t&) override { return kLcdServiceNotActive; }
 };

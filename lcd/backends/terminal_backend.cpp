@@ -40,7 +40,7 @@ uint32_t TerminalBackend::OpenScreen(std::string_view appName) {
 
 void TerminalBackend::CloseScreen() { Write(std::string(kPlainColours) + kShowCursor + "\n"); }
 
-uint32_t TerminalBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
+uint32_t TerminalBackend::ShowFrame(const LcdBitmap& bitmap) {
   std::string screen = std::string(kHome) + title_ + "\n" + kLcdColours;
   std::string art = LcdAsBlockArt(bitmap);
   std::string framed;

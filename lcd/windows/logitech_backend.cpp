@@ -90,7 +90,7 @@ void LogitechBackend::CloseScreen() {
   screenOpen_ = false;
 }
 
-uint32_t LogitechBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
+uint32_t LogitechBackend::ShowFrame(const LcdBitmap& bitmap) {
   if (!screenOpen_) return kLcdServiceNotActive;
   frame_ = bitmap.pixels;
   if (!Call(monoSetBackground_, frame_.data())) return kLcdNotConnected;

@@ -25,7 +25,7 @@ class LogitechBackend final : public LcdBackend {
   // Registers the applet under its name; 0 when a monochrome LCD is there.
   uint32_t OpenScreen(std::string_view appName) override;
   void CloseScreen() override;
-  uint32_t ShowFrame(const LcdBitmap& bitmap, uint32_t priority) override;
+  uint32_t ShowFrame(const LcdBitmap& bitmap) override;
   uint32_t BringToFront() override { return 0; }  // the vendor's software decides
   uint32_t ReadButtons(uint32_t& buttons) override;
 

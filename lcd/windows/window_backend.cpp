@@ -10,7 +10,7 @@ uint32_t WindowBackend::OpenScreen(std::string_view) {
   return window_.Open() ? kLcdSuccess : kLcdServerUnavailable;
 }
 
-uint32_t WindowBackend::ShowFrame(const LcdBitmap& bitmap, uint32_t) {
+uint32_t WindowBackend::ShowFrame(const LcdBitmap& bitmap) {
   if (frames_.Publish(bitmap.pixels)) window_.FrameChanged();
   return kLcdSuccess;
 }

@@ -16,7 +16,7 @@ class WindowBackend final : public LcdBackend {
   uint32_t OpenScreen(std::string_view appName) override;
   void CloseScreen() override { window_.Close(); }
   // Only a changed frame wakes the window.
-  uint32_t ShowFrame(const LcdBitmap& bitmap, uint32_t priority) override;
+  uint32_t ShowFrame(const LcdBitmap& bitmap) override;
   uint32_t BringToFront() override { return 0; }
   uint32_t ReadButtons(uint32_t& buttons) override;
 

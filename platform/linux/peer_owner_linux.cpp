@@ -3,9 +3,9 @@
 
 namespace qvo {
 
-PeerOwner ConnectingPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                              uint16_t ownPort) {
-  const auto uid = ConnectingSocketOwner(peerAddress, peerPort, ownAddress, ownPort);
+PeerOwner PeerOwnerOf(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                      uint16_t ownPort) {
+  const auto uid = PeerSocketOwner(peerAddress, peerPort, ownAddress, ownPort);
   if (!uid) return {};
   return {true, std::to_string(*uid), IsWatcherOwner(ThisProcessOwnerRule(), *uid)};
 }

@@ -42,6 +42,4 @@ void SleepMilliseconds(int milliseconds) {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
-bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-
 }  // namespace qvo

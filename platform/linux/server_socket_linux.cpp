@@ -11,31 +11,27 @@
 
 namespace qvo {
 
-ServerSocket ListenOnIpv4(const std::string& host, uint16_t port, std::string& error) {
+Result<ServerSocket> ListenOnIpv4(const std::string& host, uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-    error = "not an IPv4 address: " + host;
-    return kNoServerSocket;
+    return Error{EINVAL, "not an IPv4 address: " + host};
   }
   const std::string where = "cannot listen on " + host + ":" + std::to_string(port);
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    error = where + ": " + std::strerror(errno);
-    return kNoServerSocket;
-  }
+  if (fd < 0) return Error{errno, where + ": " + std::strerror(errno)};
   // As libmicrohttpd would: a restart finds its port free of old connections. Linux lets no
   // other user's socket share the port for it.
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       listen(fd, SOMAXCONN) != 0) {
-    error = where + ": " + std::strerror(errno);
+    const Error failed{errno, where + ": " + std::strerror(errno)};
     close(fd);
-    return kNoServerSocket;
+    return failed;
   }
-  return fd;
+  return ServerSocket{fd};
 }
 
 void CloseServerSocket(ServerSocket socket) {

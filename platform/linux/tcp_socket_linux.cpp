@@ -131,16 +131,10 @@ SocketStatus LinuxTcpSocket::ReceiveUrgent(char& byte) {
   return StatusOf(errno);
 }
 
-uint16_t PortOf(const sockaddr_in& address) { return ntohs(address.sin_port); }
-
 PeerOwnerCheck LinuxTcpSocket::CheckPeerOwner() const {
-  sockaddr_in own{}, peer{};
-  socklen_t ownLength = sizeof own, peerLength = sizeof peer;
-  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
-      getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
-    return {false, "cannot tell who listens: the connection has no ends"};
-  }
-  return CheckLoopbackPeer(PortOf(own), PortOf(peer));
+  const auto ends = EndsOfConnection(fd_);
+  if (!ends) return {false, "cannot tell who listens: the connection has no ends"};
+  return CheckListeningPeer(*ends);
 }
 
 void LinuxTcpSocket::Close() {

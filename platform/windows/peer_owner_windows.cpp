@@ -118,8 +118,8 @@ bool MadeTheSocket(HANDLE process, const OwningProcess& named, const TcpEnds& en
 
 }  // namespace
 
-PeerOwner ConnectingPeerOwner(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
-                              uint16_t ownPort) {
+PeerOwner PeerOwnerOf(uint32_t peerAddress, uint16_t peerPort, uint32_t ownAddress,
+                      uint16_t ownPort) {
   const TcpEnds ends{peerAddress, peerPort, ownAddress, ownPort};
   const auto named = ConnectingProcess(ends);
   if (!named) return {};

@@ -53,6 +53,4 @@ void SleepMilliseconds(int milliseconds) {
 // A GUI program: it has no terminal to draw on or to read keys from.
 bool StandardOutputIsTerminal() { return false; }
 
-bool StandardInputIsTerminal() { return false; }
-
 }  // namespace qvo

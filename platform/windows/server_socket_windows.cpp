@@ -24,27 +24,25 @@ std::string SocketErrorText(int error) {
 
 SOCKET AsSocket(ServerSocket socket) { return static_cast<SOCKET>(socket); }
 
+Error FailedAt(const std::string& where) {
+  const int error = WSAGetLastError();
+  return {error, where + ": " + SocketErrorText(error)};
+}
+
 }  // namespace
 
-ServerSocket ListenOnIpv4(const std::string& host, uint16_t port, std::string& error) {
+Result<ServerSocket> ListenOnIpv4(const std::string& host, uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-    error = "not an IPv4 address: " + host;
-    return kNoServerSocket;
+    return Error{WSAEINVAL, "not an IPv4 address: " + host};
   }
   const std::string where = "cannot listen on " + host + ":" + std::to_string(port);
-  if (!StartWinsock()) {
-    error = where + ": no Windows sockets";
-    return kNoServerSocket;
-  }
+  if (!StartWinsock()) return Error{WSASYSNOTREADY, where + ": no Windows sockets"};
   const SOCKET socket = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                    WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-  if (socket == INVALID_SOCKET) {
-    error = where + ": " + SocketErrorText(WSAGetLastError());
-    return kNoServerSocket;
-  }
+  if (socket == INVALID_SOCKET) return FailedAt(where);
   // Windows lets another program bind a port in use with SO_REUSEADDR and take over its
   // connections, unless the listener holds it exclusively.
   const BOOL on = TRUE;
@@ -54,9 +52,9 @@ ServerSocket ListenOnIpv4(const std::string& host, uint16_t port, std::string& e
       ioctlsocket(socket, FIONBIO, &nonBlocking) != 0 ||
       bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       listen(socket, SOMAXCONN) != 0) {
-    error = where + ": " + SocketErrorText(WSAGetLastError());
+    const Error failed = FailedAt(where);
     closesocket(socket);
-    return kNoServerSocket;
+    return failed;
   }
   return static_cast<ServerSocket>(socket);
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
+#include "platform/peer_owner.hpp"
+#include "platform/server_socket.hpp"
 #include "platform/tcp_socket.hpp"
 #include "platform/windows/winsock_start.hpp"
 
@@ -47,8 +50,7 @@ class WindowsTcpSocket final : public TcpSocket {
   SocketStatus ReceiveUrgent(char& byte) override;
   void Close() override;
   bool IsOpen() const override { return socket_ != INVALID_SOCKET; }
-  // Windows has no cheap, documented way to name the owner of a loopback listener: not checked.
-  PeerOwnerCheck CheckPeerOwner() const override { return {}; }
+  PeerOwnerCheck CheckPeerOwner() const override;
 
  private:
   SocketStatus Wait(Readiness readiness, int64_t deadline) const;
@@ -172,6 +174,25 @@ SocketStatus WindowsTcpSocket::ReceiveUrgent(char& byte) {
   if (recv(socket_, &byte, 1, MSG_OOB) == 1) return SocketStatus::kOk;
   const int error = WSAGetLastError();
   return error == WSAEWOULDBLOCK || error == WSAEINVAL ? SocketStatus::kTimeout : StatusOf(error);
+}
+
+// The system's own accounts, as which a daemon installed as a service runs.
+bool IsServiceAccount(const std::string& sid) {
+  return sid == "S-1-5-18" || sid == "S-1-5-19" || sid == "S-1-5-20";
+}
+
+// The listener's accepted socket is looked up as a web viewer's is. Its owner stays unknown
+// where this process may not open the process holding it (another user's, as a rule) or the
+// system does not name one (under Wine, a program outside Wine): then it counts as trusted,
+// so that the daemon is still reached; an owner named as another user is refused.
+PeerOwnerCheck WindowsTcpSocket::CheckPeerOwner() const {
+  const auto ends = EndsOfConnection(static_cast<ServerSocket>(socket_));
+  if (!ends) return {false, "cannot tell who listens: the connection has no ends"};
+  const PeerOwner owner =
+      PeerOwnerOf(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort);
+  if (!owner.known || owner.mayWatch || IsServiceAccount(owner.user)) return {};
+  return {false, "127.0.0.1:" + std::to_string(ends->peerPort) + " is held by user " + owner.user +
+                     ", neither this user nor a system service"};
 }
 
 void WindowsTcpSocket::Close() {

@@ -93,7 +93,7 @@ TEST_F(OddFramePaths, WhatOthersPlacedIsNeitherFollowedNorRemoved) {
     std::vector<std::string> told;
     FileBackend backend(path.string(), [&](const std::string& m) { told.push_back(m); });
 
-    EXPECT_EQ(backend.ShowFrame(Frame(255), 0) == 0, c.writes);
+    EXPECT_EQ(backend.ShowFrame(Frame(255)) == 0, c.writes);
 
     EXPECT_EQ(Contents(victim), "not yours");
     EXPECT_TRUE(c.stillThere(path));
@@ -112,13 +112,13 @@ TEST_F(OddFramePaths, AFailingWriteIsToldOnceAndItsRecoveryOnce) {
   const fs::path inMissingFolder = folder / "later" / "lcd.pgm";
   std::vector<std::string> told;
   FileBackend backend(inMissingFolder.string(), [&](const std::string& m) { told.push_back(m); });
-  for (uint8_t pass = 0; pass < 5; ++pass) EXPECT_NE(backend.ShowFrame(Frame(pass), 0), 0u);
+  for (uint8_t pass = 0; pass < 5; ++pass) EXPECT_NE(backend.ShowFrame(Frame(pass)), 0u);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find(inMissingFolder.string()), std::string::npos) << told[0];
 
   fs::create_directory(folder / "later");
-  EXPECT_EQ(backend.ShowFrame(Frame(9), 0), 0u);
-  EXPECT_EQ(backend.ShowFrame(Frame(10), 0), 0u);
+  EXPECT_EQ(backend.ShowFrame(Frame(9)), 0u);
+  EXPECT_EQ(backend.ShowFrame(Frame(10)), 0u);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_NE(told[1].find("again"), std::string::npos) << told[1];
 }
@@ -127,7 +127,7 @@ TEST_F(OddFramePaths, TwoAppletsWritingOneFrameFileDoNotSpoilEachOthersWrites) {
   auto writeFrames = [&](uint8_t first, int& failures) {
     FileBackend backend(target.string());
     for (int i = 0; i < 400; ++i)
-      failures += backend.ShowFrame(Frame(static_cast<uint8_t>(first + i % 2 * 2)), 0) != 0;
+      failures += backend.ShowFrame(Frame(static_cast<uint8_t>(first + i % 2 * 2))) != 0;
   };
   int failuresA = 0, failuresB = 0;
   std::thread a(writeFrames, 0, std::ref(failuresA));
@@ -148,7 +148,7 @@ TEST_F(OddFramePaths, AFolderAtThePathIsRefusedWithoutMakingAnythingBesideIt) {
   ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_DELETE), 0);
   std::vector<std::string> told;
   FileBackend backend(target.string(), [&](const std::string& m) { told.push_back(m); });
-  for (uint8_t pass = 0; pass < 5; ++pass) EXPECT_NE(backend.ShowFrame(Frame(pass), 0), 0u);
+  for (uint8_t pass = 0; pass < 5; ++pass) EXPECT_NE(backend.ShowFrame(Frame(pass)), 0u);
   char events[4096];
   EXPECT_EQ(read(watch, events, sizeof events), -1) << "something was made or removed beside it";
   close(watch);
@@ -171,7 +171,7 @@ TEST_F(OddFramePaths, AWriteThatFailsHalfWayRemovesItsOwnTemporaryFileOnly) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
   std::vector<std::string> told;
   FileBackend backend(target.string(), [&](const std::string& m) { told.push_back(m); });
-  const uint32_t result = backend.ShowFrame(Frame(7), 0);
+  const uint32_t result = backend.ShowFrame(Frame(7));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldSignal);
   EXPECT_NE(result, 0u);

@@ -63,7 +63,7 @@ TEST_F(FileBackendTest, WritesTheFrameAsABinaryPgmWithGreyTheInverseOfTheLcdByte
   frame.pixels.front() = 255;  // lit: black
   frame.pixels.back() = 0;     // dark: white
 
-  EXPECT_EQ(backend.ShowFrame(frame, 255), 0u);
+  EXPECT_EQ(backend.ShowFrame(frame), 0u);
 
   const std::string written = Contents(target);
   ASSERT_EQ(written.size(), 14u + 6880u);
@@ -80,13 +80,13 @@ TEST_F(FileBackendTest, EachFrameReplacesTheFileByRenameLeavingNoTemporaryFile) 
   FileBackend backend(target.string());
   const LcdBitmap first = Pattern(1);
   const LcdBitmap second = Pattern(2);
-  ASSERT_EQ(backend.ShowFrame(first, 255), 0u);
+  ASSERT_EQ(backend.ShowFrame(first), 0u);
   // A reader that holds the old file keeps seeing the whole old frame: the new one is a new
   // file renamed over it, never the old one rewritten in place.
   const std::filesystem::path reader = folder / "reader.pgm";
   std::filesystem::create_hard_link(target, reader);
 
-  ASSERT_EQ(backend.ShowFrame(second, 255), 0u);
+  ASSERT_EQ(backend.ShowFrame(second), 0u);
 
   EXPECT_EQ(Contents(reader), ExpectedPgm(first));
   EXPECT_EQ(Contents(target), ExpectedPgm(second));
@@ -97,26 +97,26 @@ TEST_F(FileBackendTest, EachFrameReplacesTheFileByRenameLeavingNoTemporaryFile) 
 
 TEST_F(FileBackendTest, AnUnchangedFrameIsNotWrittenAgainButAChangedOneIs) {
   FileBackend backend(target.string());
-  ASSERT_EQ(backend.ShowFrame(Pattern(1), 255), 0u);
+  ASSERT_EQ(backend.ShowFrame(Pattern(1)), 0u);
   const std::filesystem::path reader = folder / "reader.pgm";
   std::filesystem::create_hard_link(target, reader);
-  ASSERT_EQ(backend.ShowFrame(Pattern(1), 255), 0u);
+  ASSERT_EQ(backend.ShowFrame(Pattern(1)), 0u);
   // Still the same file: nothing was renamed over it.
   EXPECT_EQ(std::filesystem::hard_link_count(target), 2u);
-  ASSERT_EQ(backend.ShowFrame(Pattern(2), 255), 0u);
+  ASSERT_EQ(backend.ShowFrame(Pattern(2)), 0u);
   EXPECT_EQ(std::filesystem::hard_link_count(target), 1u);
   EXPECT_EQ(Contents(target), ExpectedPgm(Pattern(2)));
-  ASSERT_EQ(backend.ShowFrame(Pattern(1), 255), 0u);
+  ASSERT_EQ(backend.ShowFrame(Pattern(1)), 0u);
   EXPECT_EQ(Contents(target), ExpectedPgm(Pattern(1)));
 }
 
 TEST_F(FileBackendTest, AnUnwritablePathGivesAnErrorAndLeavesNothingBehind) {
   FileBackend missingFolder((folder / "no-such-folder" / "frame.pgm").string());
-  EXPECT_NE(missingFolder.ShowFrame(Pattern(0), 255), 0u);
+  EXPECT_NE(missingFolder.ShowFrame(Pattern(0)), 0u);
 
   std::filesystem::create_directory(target);  // the frame's name is taken by a folder
   FileBackend ontoFolder(target.string());
-  EXPECT_NE(ontoFolder.ShowFrame(Pattern(0), 255), 0u);
+  EXPECT_NE(ontoFolder.ShowFrame(Pattern(0)), 0u);
 
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"frame.pgm"}));
   EXPECT_TRUE(std::filesystem::is_directory(target));
@@ -135,7 +135,7 @@ TEST_F(FileBackendTest, WorksBehindTheSdkFront) {
   const LcdBitmap frame = Pattern(3);
   uint32_t word = 99;
 
-  EXPECT_EQ(sdk.lgLcdUpdateBitmap(open.device, &frame, 255), 0u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(open.device, &frame), 0u);
   EXPECT_EQ(sdk.lgLcdReadSoftButtons(open.device, &word), 0u);
 
   EXPECT_EQ(Contents(target), ExpectedPgm(frame));

@@ -95,7 +95,7 @@ TEST(FirstAnsweringBackend, TheFirstManagerThatStartsAndOpensTheScreenServesIt) 
     if (c.start == kLcdSuccess) {
       EXPECT_EQ(backend.OpenScreen("Applet"), c.open) << c.what;
     }
-    EXPECT_EQ(backend.ShowFrame(managers.frame, 255), c.show) << c.what;
+    EXPECT_EQ(backend.ShowFrame(managers.frame), c.show) << c.what;
 
     EXPECT_EQ(managers.first->calls, c.firstCalls) << c.what;
     EXPECT_EQ(managers.second->calls, c.secondCalls) << c.what;
@@ -158,15 +158,15 @@ TEST(FirstAnsweringBackend, AnEarlierManagerTakesOverFromOneThatLostItsDevice) {
   managers.second->showResult = kLcdNotConnected;
   managers.Forget();
 
-  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), kLcdNotConnected);
+  EXPECT_EQ(backend.ShowFrame(managers.frame), kLcdNotConnected);
   managers.now += FirstAnsweringBackend::kRetryGapMs - 1;
-  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), kLcdNotConnected);
+  EXPECT_EQ(backend.ShowFrame(managers.frame), kLcdNotConnected);
   EXPECT_EQ(managers.first->calls, (Names{"start"})) << "asked once in a gap";
 
   managers.first->startResult = 0;
   managers.now += 1;
   managers.Forget();
-  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), 0u);
+  EXPECT_EQ(backend.ShowFrame(managers.frame), 0u);
   EXPECT_EQ(managers.first->calls, (Names{"start", "open", "show"}));
   EXPECT_EQ(managers.first->openedAs, "Applet");
   EXPECT_EQ(managers.second->calls, (Names{"show", "close", "stop"}));
@@ -174,7 +174,7 @@ TEST(FirstAnsweringBackend, AnEarlierManagerTakesOverFromOneThatLostItsDevice) {
   managers.first->showResult = kLcdNotConnected;
   managers.now += FirstAnsweringBackend::kRetryGapMs;
   managers.Forget();
-  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), kLcdNotConnected);
+  EXPECT_EQ(backend.ShowFrame(managers.frame), kLcdNotConnected);
   EXPECT_TRUE(managers.second->calls.empty()) << "a later manager never takes over this way";
 }
 
@@ -197,7 +197,7 @@ TEST(FirstAnsweringBackend, StopStopsTheManagerInUseAndLeavesNoneActive) {
   word = 0;
   EXPECT_EQ(backend.ReadButtons(word), 1062u);
   EXPECT_EQ(backend.BringToFront(), 1062u);
-  EXPECT_EQ(backend.ShowFrame(managers.frame, 255), 1062u);
+  EXPECT_EQ(backend.ShowFrame(managers.frame), 1062u);
   backend.CloseScreen();
   backend.Stop();
   EXPECT_EQ(word, 0u);

@@ -198,7 +198,7 @@ TEST(G15DaemonBackendConnection, ALostDaemonIsNotAskedAgainWithinTheSecond) {
   ASSERT_EQ(daemon.backend->Start(), kLcdSuccess);
   daemon.peer->afterReads = SocketStatus::kClosed;
   daemon.Buttons();
-  EXPECT_EQ(daemon.backend->ShowFrame(LcdBitmap{}, 0), 1167u);
+  EXPECT_EQ(daemon.backend->ShowFrame(LcdBitmap{}), 1167u);
   EXPECT_EQ(daemon.peer->connections, 1);
 }
 
@@ -207,7 +207,7 @@ TEST(G15DaemonBackendConnection, ATrustedDaemonGetsTheScreenRequestAndFrames) {
   ASSERT_EQ(daemon.backend->Start(), kLcdSuccess);
   LcdBitmap bitmap;
   bitmap.pixels[1] = 200;
-  ASSERT_EQ(daemon.backend->ShowFrame(bitmap, 0), kLcdSuccess);
+  ASSERT_EQ(daemon.backend->ShowFrame(bitmap), kLcdSuccess);
   ASSERT_EQ(daemon.peer->sent.size(), 4 + kLcdPixelCount);
   EXPECT_EQ(daemon.peer->sent.substr(0, 6), "GBUF\0\1"s);
   EXPECT_TRUE(daemon.told.empty());

@@ -82,9 +82,9 @@ TEST_F(HidrawBackendTest, WritesOnlyChangedFrames) {
   HidrawBackend backend = MakeBackend();
   ASSERT_EQ(backend.Start(), kLcdSuccess);
   ASSERT_EQ(backend.OpenScreen("x"), kLcdSuccess);
-  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdSuccess);
-  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdSuccess);
-  EXPECT_EQ(backend.ShowFrame(Frame(0), 255), kLcdSuccess);
+  EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdSuccess);
+  EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdSuccess);
+  EXPECT_EQ(backend.ShowFrame(Frame(0)), kLcdSuccess);
   ASSERT_EQ(keyboard_.written.size(), 2u);
   EXPECT_EQ(keyboard_.written[0].size(), 992u);
   EXPECT_EQ(keyboard_.written[0][32], 1);
@@ -98,27 +98,27 @@ TEST_F(HidrawBackendTest, LooksAgainEverySecondAndRewritesAfterReconnection) {
     keyboard_ = Keyboard{};
     HidrawBackend backend = MakeBackend();
     ASSERT_EQ(backend.Start(), kLcdSuccess);
-    backend.ShowFrame(Frame(255), 255);
+    backend.ShowFrame(Frame(255));
     keyboard_.present = false;
     (failOnRead ? keyboard_.readError : keyboard_.writeError) = failOnRead ? kIo : kNoDevice;
     uint32_t buttons = 0;
     if (failOnRead) {
       backend.ReadButtons(buttons);
-      EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+      EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdNotConnected);
     } else {
-      EXPECT_EQ(backend.ShowFrame(Frame(0), 255), kLcdNotConnected);
+      EXPECT_EQ(backend.ShowFrame(Frame(0)), kLcdNotConnected);
     }
     keyboard_.readError = keyboard_.writeError = 0;
     const int opensWhileGone = keyboard_.opens;
     for (int pass = 0; pass < 9; ++pass) {
       now_ += 100;
-      EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+      EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdNotConnected);
     }
     EXPECT_LE(keyboard_.opens - opensWhileGone, 1) << "looked more than once a second";
     keyboard_.present = true;
     now_ += 1000;
     const size_t before = keyboard_.written.size();
-    EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdSuccess);
+    EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdSuccess);
     EXPECT_EQ(keyboard_.written.size(), before + 1) << "failOnRead " << failOnRead;
     EXPECT_TRUE(told_.empty());
   }
@@ -129,9 +129,9 @@ TEST_F(HidrawBackendTest, OtherWriteFailureKeepsTheNodeAndRetries) {
   HidrawBackend backend = MakeBackend();
   ASSERT_EQ(backend.Start(), kLcdSuccess);
   keyboard_.writeError = 110;  // ETIMEDOUT
-  EXPECT_NE(backend.ShowFrame(Frame(255), 255), kLcdSuccess);
+  EXPECT_NE(backend.ShowFrame(Frame(255)), kLcdSuccess);
   keyboard_.writeError = 0;
-  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdSuccess);
+  EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdSuccess);
   EXPECT_EQ(keyboard_.written.size(), 1u);
   EXPECT_EQ(keyboard_.opens, 1);
 }
@@ -158,17 +158,17 @@ TEST_F(HidrawBackendTest, RefusalRightAfterAReplugIsToldOnlyWhenItLasts) {
   HidrawBackend backend = MakeBackend();
   ASSERT_EQ(backend.Start(), kLcdSuccess);
   keyboard_.writeError = kNoDevice;
-  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdNotConnected);
   keyboard_.writeError = 0;
   keyboard_.present = false;
   now_ += 1000;
-  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdNotConnected);
   keyboard_.openError = Error{13, "cannot open /dev/hidraw4: Permission denied"};
   now_ += 1000;
-  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdNotConnected);
   EXPECT_TRUE(told_.empty());
   now_ += 1000;
-  EXPECT_EQ(backend.ShowFrame(Frame(255), 255), kLcdNotConnected);
+  EXPECT_EQ(backend.ShowFrame(Frame(255)), kLcdNotConnected);
   ASSERT_EQ(told_.size(), 1u);
   EXPECT_NE(told_[0].find("udevadm trigger"), std::string::npos);
 }

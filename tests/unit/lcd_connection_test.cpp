@@ -60,13 +60,10 @@ TEST_F(LcdConnectionTest, FirstCallConnectsShowsThePageAndAsksForTheForeground) 
   EXPECT_TRUE(open.callbacksNull);
   EXPECT_EQ(open.connection, sdk.LastConnection());
   const int32_t handedOut = sdk.LastDevice();
-  EXPECT_EQ(sdk.Only("update").priority, 255u);
   EXPECT_EQ(sdk.Only("update").device, handedOut);
   EXPECT_EQ(sdk.Only("foreground").foreground, 1);
   EXPECT_EQ(sdk.Only("foreground").device, handedOut);
   EXPECT_EQ(sdk.Only("buttons").device, handedOut);
-  EXPECT_EQ(lcd.State().lcdDevice, handedOut);
-  EXPECT_EQ(lcd.State().lcdConnection, sdk.LastConnection());
   EXPECT_EQ(SentMark(3), 0);
   EXPECT_EQ(SentMark(4), 255);
 }
@@ -78,7 +75,6 @@ TEST_F(LcdConnectionTest, LaterCallsOnlyUpdateAndReadButtonsSendingThePageGiven)
     sdk.Forget();
     EXPECT_TRUE(lcd.RefreshLcd(Page(mark)).done);
     EXPECT_EQ(sdk.CallNames(), (Names{"update", "buttons"}));
-    EXPECT_EQ(sdk.Only("update").priority, 255u);
     EXPECT_EQ(sdk.Only("update").device, sdk.LastDevice());
     EXPECT_EQ(SentMark(mark), 0);
     EXPECT_EQ(SentMark(mark - 1), 255);
@@ -92,7 +88,7 @@ TEST_F(LcdConnectionTest, AFrameThatHoldsNoPageIsNotSentButTheButtonsAreRead) {
     EXPECT_FALSE(lcd.RefreshLcd(NoPage(format)).done);
     EXPECT_EQ(sdk.CallNames(), (Names{"buttons"}));
   }
-  EXPECT_NE(lcd.State().lcdDevice, 0) << "still connected";
+  EXPECT_TRUE(lcd.ShutDownLcd().done) << "still connected";
 }
 
 TEST_F(LcdConnectionTest, WithoutAnLcdManagerEveryCallOnlyInitsAndReadsButtons) {
@@ -106,14 +102,13 @@ TEST_F(LcdConnectionTest, WithoutAnLcdManagerEveryCallOnlyInitsAndReadsButtons) 
     EXPECT_EQ(sdk.Only("init").result, 1722u);
     EXPECT_EQ(sdk.Only("buttons").result, 1062u);
   }
-  EXPECT_EQ(lcd.State().lcdDevice, 0);
+  EXPECT_FALSE(lcd.ShutDownLcd().done) << "never connected";
 }
 
 TEST_F(LcdConnectionTest, AFailedConnectIsUndoneInTheSameCallAndRetriedWhole) {
   sdk.AnswerOnce("connect", 1722);
   EXPECT_FALSE(lcd.RefreshLcd(Page(1)).done);
   EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "deinit", "buttons"}));
-  EXPECT_EQ(lcd.State().lcdDevice, 0);
 
   sdk.Forget();
   EXPECT_TRUE(lcd.RefreshLcd(Page(1)).done);
@@ -125,7 +120,6 @@ TEST_F(LcdConnectionTest, AFailedOpenDisconnectsThenDeInitsAndIsRetriedWhole) {
   EXPECT_FALSE(lcd.RefreshLcd(Page(1)).done);
   EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "open", "disconnect", "deinit", "buttons"}));
   EXPECT_EQ(sdk.Only("disconnect").connection, sdk.LastConnection());
-  EXPECT_EQ(lcd.State().lcdDevice, 0);
 
   sdk.Forget();
   EXPECT_TRUE(lcd.RefreshLcd(Page(1)).done);
@@ -136,7 +130,6 @@ TEST_F(LcdConnectionTest, AFailedFirstUpdateSkipsTheForegroundButStaysConnected)
   sdk.AnswerOnce("update", 1062);
   EXPECT_TRUE(lcd.RefreshLcd(Page(1)).done);
   EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "open", "update", "buttons"}));
-  EXPECT_NE(lcd.State().lcdDevice, 0);
 
   // Later failures are ignored: no reconnection, and the foreground is never asked for.
   sdk.Answer("update", 1062);
@@ -149,33 +142,30 @@ TEST_F(LcdConnectionTest, AFailedFirstUpdateSkipsTheForegroundButStaysConnected)
 TEST_F(LcdConnectionTest, AFirstFrameThatHoldsNoPageConnectsWithoutUpdateOrForeground) {
   EXPECT_TRUE(lcd.RefreshLcd(NoPage(0)).done);
   EXPECT_EQ(sdk.CallNames(), (Names{"init", "connect", "open", "buttons"}));
-  EXPECT_NE(lcd.State().lcdDevice, 0);
+  EXPECT_TRUE(lcd.ShutDownLcd().done) << "connected";
 }
 
 TEST_F(LcdConnectionTest, ShutDownClosesDisconnectsAndDeInitsInOrder) {
   Connect();
-  const int32_t device = lcd.State().lcdDevice;
-  const int32_t connection = lcd.State().lcdConnection;
-
   EXPECT_TRUE(lcd.ShutDownLcd().done);
 
   EXPECT_EQ(sdk.CallNames(), (Names{"close", "disconnect", "deinit", "buttons"}));
-  EXPECT_EQ(sdk.Only("close").device, device);
-  EXPECT_EQ(sdk.Only("disconnect").connection, connection);
-  EXPECT_EQ(lcd.State().lcdDevice, 0);
+  EXPECT_EQ(sdk.Only("close").device, sdk.LastDevice());
+  EXPECT_EQ(sdk.Only("disconnect").connection, sdk.LastConnection());
+  EXPECT_FALSE(lcd.ShutDownLcd().done) << "closed once";
 }
 
 TEST_F(LcdConnectionTest, AfterAShutDownTheNextPageConnectsAfreshAndAsksForTheForegroundAgain) {
   Connect();
-  const int32_t firstDevice = lcd.State().lcdDevice;
+  const int32_t firstDevice = sdk.LastDevice();
   ASSERT_TRUE(lcd.ShutDownLcd().done);
   sdk.Forget();
 
   EXPECT_TRUE(lcd.RefreshLcd(Page(2)).done);
 
   EXPECT_EQ(sdk.CallNames(), kConnectAndShow);
-  EXPECT_EQ(lcd.State().lcdDevice, sdk.LastDevice());
-  EXPECT_NE(lcd.State().lcdDevice, firstDevice);
+  EXPECT_EQ(sdk.Only("update").device, sdk.LastDevice());
+  EXPECT_NE(sdk.LastDevice(), firstDevice);
   EXPECT_EQ(SentMark(2), 0);
 }
 
@@ -200,20 +190,19 @@ TEST_F(LcdConnectionTest, EachCallReportsTheButtonWordItReadAndZeroWhenNoneCould
 TEST(LcdUpdate, AFrameThatHoldsNoPageGives87WithoutCallingTheSdk) {
   RecordingSdk sdk;
   for (const uint32_t format : {0u, 2u, 0xFFFFFFFFu}) {
-    EXPECT_EQ(LcdUpdate(sdk, 0x71, NoPage(format), 255), 87u) << "format " << format;
+    EXPECT_EQ(LcdUpdate(sdk, 0x71, NoPage(format)), 87u) << "format " << format;
   }
   EXPECT_TRUE(sdk.Calls().empty());
 }
 
-TEST(LcdUpdate, SendsTheFrameWithDeviceAndPriorityUnchanged) {
+TEST(LcdUpdate, SendsTheFrameToTheDeviceUnchanged) {
   RecordingSdk sdk;
   LcdBitmap frame = Page(0);
   frame.pixels.back() = 128;
 
-  EXPECT_EQ(LcdUpdate(sdk, 0x71, frame, 128), 0u);
+  EXPECT_EQ(LcdUpdate(sdk, 0x71, frame), 0u);
 
   EXPECT_EQ(sdk.Only("update").device, 0x71);
-  EXPECT_EQ(sdk.Only("update").priority, 128u);
   const LcdBitmap& sent = *sdk.LastBitmap();
   EXPECT_EQ(sent.format, 1u);
   EXPECT_EQ(sent.pixels, frame.pixels);
@@ -223,7 +212,7 @@ TEST(LcdUpdate, SdkErrorsComeBackUnchanged) {
   RecordingSdk sdk;
   for (const uint32_t error : {1062u, 1722u, 87u, 29u}) {
     sdk.AnswerOnce("update", error);
-    EXPECT_EQ(LcdUpdate(sdk, 0x71, Page(0), 255), error);
+    EXPECT_EQ(LcdUpdate(sdk, 0x71, Page(0)), error);
   }
 }
 

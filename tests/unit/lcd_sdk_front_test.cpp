@@ -54,7 +54,7 @@ TEST_F(LcdSdkFrontTest, WhileNotInitialisedEveryCallButDeInitAnswers1062AndReach
       {"disconnect", [&] { return sdk.lgLcdDisconnect(1); }},
       {"open", [&] { return sdk.lgLcdOpen(&open); }},
       {"close", [&] { return sdk.lgLcdClose(1); }},
-      {"update", [&] { return sdk.lgLcdUpdateBitmap(1, &frame, 255); }},
+      {"update", [&] { return sdk.lgLcdUpdateBitmap(1, &frame); }},
       {"foreground", [&] { return sdk.lgLcdSetAsLCDForegroundApp(1, 1); }},
       {"buttons", [&] { return sdk.lgLcdReadSoftButtons(1, &word); }},
   };
@@ -82,7 +82,7 @@ TEST_F(LcdSdkFrontTest, HandlesItDidNotGiveOutAnswer87AndReachNoBackend) {
   backend.calls.clear();
 
   for (const int32_t bad : {wrong, 0}) {
-    EXPECT_EQ(sdk.lgLcdUpdateBitmap(bad, &frame, 255), 87u);
+    EXPECT_EQ(sdk.lgLcdUpdateBitmap(bad, &frame), 87u);
     EXPECT_EQ(sdk.lgLcdSetAsLCDForegroundApp(bad, 1), 87u);
     EXPECT_EQ(sdk.lgLcdReadSoftButtons(bad, &word), 87u);
     EXPECT_EQ(sdk.lgLcdClose(bad), 87u);
@@ -98,7 +98,7 @@ TEST_F(LcdSdkFrontTest, HandlesItDidNotGiveOutAnswer87AndReachNoBackend) {
   EXPECT_TRUE(backend.calls.empty());
 
   // The right handle still works.
-  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame, 255), 0u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame), 0u);
 }
 
 TEST_F(LcdSdkFrontTest, AFailedButtonReadLeavesTheCallersWordAlone) {
@@ -116,8 +116,8 @@ TEST_F(LcdSdkFrontTest, AFailedButtonReadLeavesTheCallersWordAlone) {
 TEST_F(LcdSdkFrontTest, ABitmapOfAnotherFormatAnswers87) {
   const int32_t device = OpenDevice();
   frame.format = 2;
-  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame, 255), 87u);
-  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, nullptr, 255), 87u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame), 87u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, nullptr), 87u);
   EXPECT_EQ(backend.calls, (Names{"start", "open"}));
 }
 
@@ -129,13 +129,13 @@ TEST_F(LcdSdkFrontTest, DeInitClosesAnOpenScreenAndForgetsItsHandles) {
 
   EXPECT_EQ(backend.calls, (Names{"start", "open", "close", "stop"}));
   ASSERT_EQ(sdk.lgLcdInit(), 0u);
-  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame, 255), 87u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame), 87u);
 }
 
 TEST_F(LcdSdkFrontTest, CloseAndDisconnectCloseTheScreenOnceAndTheirHandlesAnswer87After) {
   const int32_t device = OpenDevice();
   EXPECT_EQ(sdk.lgLcdClose(device), 0u);
-  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame, 255), 87u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame), 87u);
   EXPECT_EQ(sdk.lgLcdClose(device), 87u);
   EXPECT_EQ(sdk.lgLcdDisconnect(connect.connection), 0u);
   EXPECT_EQ(sdk.lgLcdDisconnect(connect.connection), 87u);
@@ -152,9 +152,8 @@ TEST_F(LcdSdkFrontTest, BackendResultsArePassedThroughUnchanged) {
   backend.buttonWord = 5;
   frame.pixels[0] = 77;
 
-  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame, 128), 29u);
+  EXPECT_EQ(sdk.lgLcdUpdateBitmap(device, &frame), 29u);
   EXPECT_EQ(backend.shownPixel, 77);
-  EXPECT_EQ(backend.shownPriority, 128u);
   EXPECT_EQ(sdk.lgLcdSetAsLCDForegroundApp(device, 1), 1062u);
   EXPECT_EQ(sdk.lgLcdReadSoftButtons(device, &word), 0u);
   EXPECT_EQ(word, 5u);

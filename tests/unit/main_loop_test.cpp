@@ -516,7 +516,7 @@ TEST_F(MainLoopTest, EscapeEndsTheLoopAfterItsPassAndTheLcdIsShutDownInOrder) {
   ASSERT_GE(calls.size(), 6u);
   EXPECT_EQ(Names(calls.end() - 6, calls.end()),
             (Names{"update", "buttons", "close", "disconnect", "deinit", "buttons"}));
-  EXPECT_EQ(lcd.State().lcdDevice, 0);
+  EXPECT_FALSE(lcd.ShutDownLcd().done) << "shut down already";
 }
 
 TEST_F(MainLoopTest, APassLimitEndsTheLoopAndEveryPassWaitsAHundredMilliseconds) {
@@ -529,7 +529,7 @@ TEST_F(MainLoopTest, APassLimitEndsTheLoopAndEveryPassWaitsAHundredMilliseconds)
   EXPECT_EQ(drawer.DrawnModes(), (Modes{kStatusPage, kStatsPage, kStatusPage, kStatsPage}));
   EXPECT_EQ(sdk.CallNames().back(), "buttons");
   EXPECT_EQ(sdk.Only("close").device, sdk.LastDevice());
-  EXPECT_EQ(lcd.State().lcdDevice, 0);
+  EXPECT_FALSE(lcd.ShutDownLcd().done) << "shut down already";
 }
 
 TEST_F(MainLoopTest, ASinglePassLimitRunsOnePass) {
@@ -543,7 +543,7 @@ TEST_F(MainLoopTest, AStopRequestEndsTheLoopAfterThePassInWhichItCame) {
   loop.Run(std::nullopt);
   EXPECT_EQ(processes.scans, 2);
   EXPECT_EQ(sdk.CallNames().back(), "buttons");
-  EXPECT_EQ(lcd.State().lcdDevice, 0);
+  EXPECT_FALSE(lcd.ShutDownLcd().done) << "shut down already";
 }
 
 TEST_F(MainLoopTest, AccessDeniedIsReportedOncePerClientNotOncePerPass) {

@@ -1,66 +1,104 @@
 #include "platform/linux/socket_owner_linux.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace qvo {
 namespace {
 
-// Taken from a machine where user 12345 listened on 15550 and root connected from port 60194
-// (0xEB22); the far end of that connection is the second line, owned by the listener's user.
-const std::string kTcpTable =
-    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-    "   0: 0100007F:3CBE 00000000:0000 0A 00000000:00000001 00:00000000 00000000 12345        0 42482 2 0 100 0 0 10 0\n"
-    "   1: 0100007F:3CBE 0100007F:EB22 01 00000000:00000000 00:00000000 00000000 12345        0 0 1 0 20 0 0 10 -1\n"
-    "   2: 0100007F:EB22 0100007F:3CBE 01 00000000:00000000 00:00000000 00000000     0        0 42493 2 0 20 0 0 10 -1\n";
+// A listener of this test's user on a free port of 127.0.0.1 (IPv4, or dual-stack IPv6 taking
+// IPv4 connections), one connection to it, and that connection as the listener accepted it.
+class LoopbackConnection {
+ public:
+  explicit LoopbackConnection(bool dualStackListener) {
+    listener_ = dualStackListener ? DualStackListener() : Ipv4Listener();
+    if (listener_ < 0) return;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    made_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(made_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    accepted_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  ~LoopbackConnection() {
+    for (const int fd : {accepted_, made_, listener_})
+      if (fd >= 0) close(fd);
+  }
+  // The connection as the side that made it sees it.
+  std::optional<ConnectionEnds> MadeEnds() const { return EndsOfConnection(made_); }
+  void CloseAccepted() {
+    close(accepted_);
+    accepted_ = -1;
+  }
 
-// A dual-stack listener of user 0 takes an IPv4 connection as an IPv4-mapped IPv6 one.
-const std::string kTcp6Table =
-    "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-    "   0: 0000000000000000FFFF00000100007F:3CBE 0000000000000000FFFF00000100007F:EB22 01 00000000:00000000 00:00000000 00000000     0        0 0 1 0 20 0 0 10 -1\n";
+ private:
+  static int Ipv4Listener() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return Listening(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+  }
+  static int DualStackListener() {
+    const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int off = 0;
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_addr = in6addr_any;
+    return Listening(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+  }
+  static int Listening(int fd, const sockaddr* address, socklen_t length) {
+    if (fd >= 0 && bind(fd, address, length) == 0 && listen(fd, 4) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+  }
 
-struct OwnerCase {
-  const char* name;
-  const std::string& table;
-  uint16_t ownPort;
-  uint16_t peerPort;
-  std::vector<uint32_t> owners;
+  int listener_ = -1, made_ = -1, accepted_ = -1;
 };
 
-TEST(PeerSocketOwners, FindsTheFarEndOfTheConnectionOnly) {
-  const std::string otherAddress =
-      "header\n   0: 0200007F:3CBE 0100007F:EB22 01 0:0 0:0 0 777 0 0\n";
-  const std::string listening = "header\n   0: 0100007F:3CBE 0100007F:EB22 0A 0:0 0:0 0 777 0 0\n";
-  const std::string cut = "header\n   0: 0100007F:3CBE 0100007F:EB22 01 0:0\n";
-  const OwnerCase cases[] = {
-      {"the listener's user, not the connecting end", kTcpTable, 60194, 15550, {12345}},
-      {"IPv4-mapped entry of tcp6", kTcp6Table, 60194, 15550, {0}},
-      {"another connection's port", kTcpTable, 60195, 15550, {}},
-      {"another service's port", kTcpTable, 60194, 15551, {}},
-      {"not a loopback address", otherAddress, 60194, 15550, {}},
-      {"not an established connection", listening, 60194, 15550, {}},
-      {"a cut line", cut, 60194, 15550, {}},
-  };
-  for (const OwnerCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(PeerSocketOwners(c.table, c.ownPort, c.peerPort), c.owners);
+// The daemon's check asks the kernel for the listener's side of the applet's connection: the
+// far end is found, an IPv4 or a dual-stack listener alike, for that connection only, and is
+// gone once the listener closed it.
+TEST(CheckListeningPeer, TellsTheListenersUserOfThisConnectionOnly) {
+  for (const bool dualStack : {false, true}) {
+    SCOPED_TRACE(dualStack ? "dual-stack listener" : "IPv4 listener");
+    LoopbackConnection connection(dualStack);
+    const auto ends = connection.MadeEnds();
+    ASSERT_TRUE(ends);
+    EXPECT_EQ(PeerSocketOwner(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort),
+              getuid());
+    EXPECT_TRUE(CheckListeningPeer(*ends).trusted) << CheckListeningPeer(*ends).reason;
+    const uint16_t otherPort = ends->ownPort == 65535 ? 1 : ends->ownPort + 1;
+    EXPECT_FALSE(PeerSocketOwner(ends->peerAddress, ends->peerPort, ends->ownAddress, otherPort));
+    connection.CloseAccepted();
+    const PeerOwnerCheck closed = CheckListeningPeer(*ends);
+    EXPECT_FALSE(closed.trusted);
+    EXPECT_NE(closed.reason.find("cannot tell who listens on 127.0.0.1:"), std::string::npos)
+        << closed.reason;
   }
 }
 
-TEST(PeerSocketOwners, RootThisUserAndTheDaemonsUserAreTrustedOthersNot) {
-  EXPECT_TRUE(IsTrustedPeerOwner(0));
-  EXPECT_TRUE(IsTrustedPeerOwner(getuid()));
-  EXPECT_TRUE(IsTrustedPeerOwner(65534));  // nobody on Debian
-  EXPECT_FALSE(IsTrustedPeerOwner(12345));
-  EXPECT_FALSE(IsTrustedPeerOwner(1000 == getuid() ? 1001 : 1000));
+TEST(PeerOwnerRule, RootThisUserAndTheDaemonsUserAreTrustedOthersNot) {
+  const PeerOwnerRule rule = ThisProcessOwnerRule();
+  EXPECT_TRUE(IsTrustedPeerOwner(rule, 0));
+  EXPECT_TRUE(IsTrustedPeerOwner(rule, getuid()));
+  EXPECT_TRUE(IsTrustedPeerOwner(rule, 65534));  // nobody on Debian
+  EXPECT_FALSE(IsTrustedPeerOwner(rule, 12345));
+  EXPECT_FALSE(IsTrustedPeerOwner(rule, 1000 == getuid() ? 1001 : 1000));
 }
 
 // Inside a user namespace that leaves ids unmapped, every unmapped owner shows as the
 // overflow uid: a stranger's listener would look like the daemon's user.
-TEST(PeerSocketOwners, TheOverflowUidIsTrustedOnlyWhereEveryIdIsMapped) {
+TEST(PeerOwnerRule, TheOverflowUidIsTrustedOnlyWhereEveryIdIsMapped) {
   const PeerOwnerRule initial{1000, 65534, 65534, true};
   const PeerOwnerRule sandboxed{1000, 65534, 65534, false};
   const PeerOwnerRule ownUserIsOverflow{65534, 65534, 65534, false};
@@ -88,7 +126,7 @@ TEST(PeerSocketOwners, TheOverflowUidIsTrustedOnlyWhereEveryIdIsMapped) {
 
 // The web view is watched by root and the applet's own user only: the daemon's user is no
 // watcher, and where ids are unmapped the overflow uid names no one, the own user's included.
-TEST(PeerSocketOwners, OnlyRootAndTheOwnUserMayWatch) {
+TEST(PeerOwnerRule, OnlyRootAndTheOwnUserMayWatch) {
   const PeerOwnerRule initial{1000, 65534, 65534, true};
   const PeerOwnerRule sandboxed{1000, 65534, 65534, false};
   const PeerOwnerRule unmappedSelf{65534, 65534, 65534, false};
@@ -106,7 +144,7 @@ TEST(PeerSocketOwners, OnlyRootAndTheOwnUserMayWatch) {
   }
 }
 
-TEST(PeerSocketOwners, AUidMapMapsEveryIdOnlyWhenItsRangesCoverThemAll) {
+TEST(PeerOwnerRule, AUidMapMapsEveryIdOnlyWhenItsRangesCoverThemAll) {
   const struct {
     const char* map;
     bool every;

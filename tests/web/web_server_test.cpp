@@ -69,17 +69,27 @@ LcdPixels Pattern(int seed) {
   return pixels;
 }
 
+// The view as the applet readies it, then answering.
+Result<StartedView> ServedView(const WebAddress& address, FrameExchange& frames) {
+  Result<StartedView> view = OpenWebView(address, frames);
+  if (!view.ok()) return view;
+  if (const Status served = view->server->Serve(); !served.ok()) return served.error();
+  return view;
+}
+
 class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frames.Publish(Pattern(0));
-    std::string error;
     // Loopback and no token by default. Not a braced temporary: GCC 12 at -O3 takes its
     // strings for uninitialised (-Wmaybe-uninitialized).
     WebServerConfig config;
     config.address.port = kPort;
-    server = WebServer::Start(config, frames, error);
-    ASSERT_TRUE(server) << error;
+    Result<std::unique_ptr<WebServer>> opened = WebServer::Open(config, frames);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    server = std::move(*opened);
+    const Status served = server->Serve();
+    ASSERT_TRUE(served.ok()) << served.error().message;
   }
 
   // Opens /events and waits for its first frame.
@@ -264,11 +274,11 @@ TEST_F(WebServerTest, StoppingTellsEveryViewerAndEndsTheirStreams) {
 
 TEST(WebView, AnyAddressButLoopbackAsksForTheTokenOfThePrintedUrl) {
   FrameExchange frames;
-  const StartedView view = StartWebView({"0.0.0.0", kPort}, frames);
-  ASSERT_TRUE(view.server) << view.error;
-  const size_t at = view.url.find("/?token=");
-  ASSERT_NE(at, std::string::npos) << view.url;
-  const std::string token = view.url.substr(at + 8);
+  const Result<StartedView> view = ServedView({"0.0.0.0", kPort}, frames);
+  ASSERT_TRUE(view.ok()) << view.error().message;
+  const size_t at = view.value().url.find("/?token=");
+  ASSERT_NE(at, std::string::npos) << view.value().url;
+  const std::string token = view.value().url.substr(at + 8);
   EXPECT_EQ(token.size(), 32u);
   EXPECT_EQ(StatusOf(Fetch(kPort, Get("/"))), 403);
   EXPECT_EQ(StatusOf(Fetch(kPort, Get("/frame.png?token=" + token.substr(1)))), 403);
@@ -283,12 +293,13 @@ TEST(WebView, AnyAddressButLoopbackAsksForTheTokenOfThePrintedUrl) {
 
 TEST(WebView, LoopbackNeedsNoTokenAndABusyPortIsReported) {
   FrameExchange frames;
-  const StartedView first = StartWebView({"127.0.0.1", kPort}, frames);
-  ASSERT_TRUE(first.server) << first.error;
-  EXPECT_EQ(first.url, "http://127.0.0.1:8715/");
-  const StartedView second = StartWebView({"127.0.0.1", kPort}, frames);
-  EXPECT_FALSE(second.server);
-  EXPECT_NE(second.error.find("127.0.0.1:8715"), std::string::npos) << second.error;
+  const Result<StartedView> first = ServedView({"127.0.0.1", kPort}, frames);
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  EXPECT_EQ(first.value().url, "http://127.0.0.1:8715/");
+  const Result<StartedView> second = ServedView({"127.0.0.1", kPort}, frames);
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.error().message.find("127.0.0.1:8715"), std::string::npos)
+      << second.error().message;
 }
 
 // The applet's view: nothing when not asked for; asked for, it holds the port from the start
@@ -367,7 +378,7 @@ TEST_F(WebServerTest, AnotherLocalUserGets403AndNothingElse) {
 
 // The owner of a connection's far end is told for every connection made on this machine,
 // whatever its addresses, and for none from another machine.
-TEST(ConnectingPeerOwner, IsToldForEveryLocalAddressAndNoneFromElsewhere) {
+TEST(PeerOwnerOf, IsToldForEveryLocalAddressAndNoneFromElsewhere) {
   if (std::getenv("QVO_ISOLATED") == nullptr) GTEST_SKIP() << "changes the network: run isolated";
   const OtherMachine elsewhere;
   ASSERT_TRUE(elsewhere.Ready());
@@ -384,9 +395,9 @@ TEST(ConnectingPeerOwner, IsToldForEveryLocalAddressAndNoneFromElsewhere) {
     if (!connection.Connected()) return PeerOwner{};
     const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     const auto ends = EndsOfConnection(static_cast<ServerSocket>(accepted));
-    const PeerOwner owner = ends ? ConnectingPeerOwner(ends->peerAddress, ends->peerPort,
-                                                       ends->ownAddress, ends->ownPort)
-                                 : PeerOwner{};
+    const PeerOwner owner =
+        ends ? PeerOwnerOf(ends->peerAddress, ends->peerPort, ends->ownAddress, ends->ownPort)
+             : PeerOwner{};
     close(accepted);
     return owner;
   };
@@ -446,9 +457,10 @@ TEST(WebView, OneAddressCannotTakeEverySlot) {
   ASSERT_TRUE(elsewhere.Ready());
   ASSERT_TRUE(HasOtherLocalAddress());
   FrameExchange frames;
-  const StartedView view = StartWebView({"0.0.0.0", kPort}, frames);
-  ASSERT_TRUE(view.server) << view.error;
-  const std::string token = view.url.substr(view.url.find("?token=") + 7);
+  const Result<StartedView> view = ServedView({"0.0.0.0", kPort}, frames);
+  ASSERT_TRUE(view.ok()) << view.error().message;
+  const std::string& url = view.value().url;
+  const std::string token = url.substr(url.find("?token=") + 7);
   const Origin fromThere{std::nullopt, "10.9.0.2", OtherMachine::kHere};
   std::vector<std::unique_ptr<Connection>> held;
   elsewhere.Run([&] {

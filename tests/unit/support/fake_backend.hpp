@@ -18,9 +18,8 @@ class FakeBackend final : public LcdBackend {
     return Log("open", openResult);
   }
   void CloseScreen() override { Log("close", 0); }
-  uint32_t ShowFrame(const LcdBitmap& bitmap, uint32_t priority) override {
+  uint32_t ShowFrame(const LcdBitmap& bitmap) override {
     shownPixel = bitmap.pixels[0];
-    shownPriority = priority;
     return Log("show", showResult);
   }
   uint32_t BringToFront() override { return Log("front", frontResult); }
@@ -38,7 +37,6 @@ class FakeBackend final : public LcdBackend {
   std::vector<std::string> calls;
   std::string openedAs;
   int shownPixel = -1;
-  uint32_t shownPriority = 0;
 
  private:
   uint32_t Log(const char* name, uint32_t result) {

@@ -20,7 +20,6 @@ struct SdkCall {
   int32_t isAutostartable = -1;
   bool callbacksNull = false;
   int32_t index = -1;
-  uint32_t priority = 0;
   int32_t foreground = -1;
   int32_t device = 0;
   int32_t connection = 0;
@@ -103,12 +102,10 @@ class RecordingSdk final : public LcdSdk {
     return result;
   }
   uint32_t lgLcdClose(int32_t device) override { return Record(Call("close", device)); }
-  uint32_t lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap, uint32_t priority) override {
+  uint32_t lgLcdUpdateBitmap(int32_t device, const LcdBitmap* bitmap) override {
     lastBitmap_ = *bitmap;
     lastBitmapAddress_ = bitmap;
-    SdkCall call = Call("update", device);
-    call.priority = priority;
-    return Record(call);
+    return Record(Call("update", device));
   }
   uint32_t lgLcdSetAsLCDForegroundApp(int32_t device, int32_t foreground) override {
     SdkCall call = Call("foreground", device);

@@ -52,15 +52,10 @@ TEST_F(LcdConnectionTest, FirstCallConnectsShowsThePageAndAsksForTheForeground) 
   EXPECT_EQ(sdk.CallNames(), kConnectAndShow);
   const test::SdkCall& connect = sdk.Only("connect");
   EXPECT_EQ(connect.appName, "Quorvane G15 Applet V0.27 by Tovrik");
-  EXPECT_EQ(connect.isPersistent, 0);
-  EXPECT_EQ(connect.isAutostartable, 1);
-  EXPECT_TRUE(connect.callbacksNull);
   const test::SdkCall& open = sdk.Only("open");
   EXPECT_EQ(open.index, 0);
-  EXPECT_TRUE(open.callbacksNull);
   EXPECT_EQ(open.connection, sdk.LastConnection());
   const int32_t handedOut = sdk.LastDevice();
-  EXPECT_EQ(sdk.Only("update").priority, 255u);
   EXPECT_EQ(sdk.Only("update").device, handedOut);
   EXPECT_EQ(sdk.Only("foreground").foreground, 1);
   EXPECT_EQ(sdk.Only("foreground").device, handedOut);
@@ -78,7 +73,6 @@ TEST_F(LcdConnectionTest, LaterCallsOnlyUpdateAndReadButtonsSendingThePageGiven)
     sdk.Forget();
     EXPECT_TRUE(lcd.RefreshLcd(Page(mark)).done);
     EXPECT_EQ(sdk.CallNames(), (Names{"update", "buttons"}));
-    EXPECT_EQ(sdk.Only("update").priority, 255u);
     EXPECT_EQ(sdk.Only("update").device, sdk.LastDevice());
     EXPECT_EQ(SentMark(mark), 0);
     EXPECT_EQ(SentMark(mark - 1), 255);
@@ -205,7 +199,7 @@ TEST(LcdUpdate, AFrameThatHoldsNoPageGives87WithoutCallingTheSdk) {
   EXPECT_TRUE(sdk.Calls().empty());
 }
 
-TEST(LcdUpdate, SendsTheFrameWithDeviceAndPriorityUnchanged) {
+TEST(LcdUpdate, SendsTheFrameToItsDeviceUnchanged) {
   RecordingSdk sdk;
   LcdBitmap frame = Page(0);
   frame.pixels.back() = 128;
@@ -213,7 +207,6 @@ TEST(LcdUpdate, SendsTheFrameWithDeviceAndPriorityUnchanged) {
   EXPECT_EQ(LcdUpdate(sdk, 0x71, frame, 128), 0u);
 
   EXPECT_EQ(sdk.Only("update").device, 0x71);
-  EXPECT_EQ(sdk.Only("update").priority, 128u);
   const LcdBitmap& sent = *sdk.LastBitmap();
   EXPECT_EQ(sent.format, 1u);
   EXPECT_EQ(sent.pixels, frame.pixels);

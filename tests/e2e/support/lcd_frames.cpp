@@ -47,6 +47,10 @@ std::optional<LcdFrame> ReadPgmFrame(const std::string& path) {
   return frame;
 }
 
+CharacterStats FakeDefaults(const std::string& name) {
+  return {name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
+}
+
 LcdFrame ExpectedStatusFrame() { return DrawFrame(AppState{}, PageMode::kStatusPage); }
 
 LcdFrame ExpectedStatsFrame(const CharacterStats& stats, int32_t currentClient) {

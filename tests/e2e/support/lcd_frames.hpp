@@ -16,6 +16,9 @@ using LcdFrame = std::array<uint8_t, kLcdPixelCount>;
 // The frame a PGM file written by the file backend holds (LCD bytes, 255 = lit).
 std::optional<LcdFrame> ReadPgmFrame(const std::string& path);
 
+// What the fake client holds when given no options but its name.
+CharacterStats FakeDefaults(const std::string& name);
+
 // The frames the applet should send, drawn by the same code in this process.
 LcdFrame ExpectedStatusFrame();
 LcdFrame ExpectedStatsFrame(const CharacterStats& stats, int32_t currentClient);

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The one way a Wine prefix of the tests is made: sourced by the zip test and the Windows scan
 # benchmark, and run by the wine tests' WineSession (wine_session.cpp). prepare_prefix makes
 # $WINEPREFIX once, with Wine's null display driver (Wine needs a display driver to make

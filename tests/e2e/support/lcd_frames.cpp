@@ -64,6 +64,12 @@ LcdFrame ExpectedSessionFrame(const SessionNumbers& session) {
   return DrawFrame(AppState{}, PageMode::kSessionPage, session);
 }
 
+LcdFrame AsLit(const LcdFrame& frame) {
+  LcdFrame lit;
+  for (size_t i = 0; i < frame.size(); ++i) lit[i] = frame[i] >= 128 ? 255 : 0;
+  return lit;
+}
+
 bool SameButClock(const LcdFrame& a, const LcdFrame& b) {
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && !InClock(i)) return false;

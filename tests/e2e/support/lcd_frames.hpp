@@ -27,6 +27,9 @@ LcdFrame ExpectedSessionFrame(const SessionNumbers& session);
 // Equal but for the clock in the stats page's title row, which moves while tests run.
 bool SameButClock(const LcdFrame& a, const LcdFrame& b);
 
+// A frame as the LCD shows it: every byte of 128 or more lit (255), the rest dark (0).
+LcdFrame AsLit(const LcdFrame& frame);
+
 // '#' lit, '.' dark, 43 lines.
 std::string FrameArt(const LcdFrame& frame);
 

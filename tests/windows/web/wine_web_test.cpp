@@ -36,12 +36,6 @@ std::string Line(const std::optional<std::string>& line) {
   return text;
 }
 
-LcdFrame Normalized(const LcdFrame& frame) {
-  LcdFrame out{};
-  for (size_t i = 0; i < frame.size(); ++i) out[i] = frame[i] >= 128 ? 255 : 0;
-  return out;
-}
-
 std::string Art(const std::optional<LcdFrame>& frame) {
   return frame ? e2e::FrameArt(*frame) : std::string("(no frame)\n");
 }
@@ -149,7 +143,7 @@ class WineWebTest : public ::testing::Test {
 TEST_F(WineWebTest, FramePngIsTheLinuxAppletsFrame) {
   std::optional<LcdFrame> frame;
   ASSERT_TRUE(SameFrames(frame));
-  EXPECT_FALSE(e2e::SameButClock(*frame, Normalized(e2e::ExpectedStatusFrame())))
+  EXPECT_FALSE(e2e::SameButClock(*frame, e2e::AsLit(e2e::ExpectedStatusFrame())))
       << "the status page, not the first client's:\n"
       << Art(frame);
   const ProbeResult result = wine_->Request(kWindowsPort, "GET", "/frame.png");

@@ -56,8 +56,8 @@ choose_wine() {
   esac
 }
 
-# shellcheck source=tests/windows/wine-prefix.sh
-source "$SOURCE/tests/windows/wine-prefix.sh"
+# shellcheck source=tests/windows/support/wine-prefix.sh
+source "$SOURCE/tests/windows/support/wine-prefix.sh"
 
 # start_process KEY EXE NAME: a fake client that reads a FIFO held open by a sleeping writer.
 start_process() {

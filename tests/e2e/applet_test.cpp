@@ -8,25 +8,20 @@
 #include <memory>
 
 #include "tests/e2e/support/child_process.hpp"
+#include "tests/e2e/support/frame_shown.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
+#include "tests/e2e/support/open_folder.hpp"
 
 namespace qvo::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-// What the fake client holds when given no options.
-CharacterStats FakeDefaults(const std::string& name) {
-  return {name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
-}
-
 class AppletTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvo-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    dir_ = MakeOpenFolder("e2e");
+    ASSERT_FALSE(dir_.empty());
     framePath_ = dir_ + "/lcd.pgm";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -46,13 +41,7 @@ class AppletTest : public ::testing::Test {
 
   ::testing::AssertionResult ShowsWithin(const LcdFrame& expected,
                                          std::chrono::milliseconds timeout = 3s) {
-    const FrameWait wait = WaitForFrame(
-        framePath_, [&](const LcdFrame& frame) { return SameButClock(frame, expected); }, timeout);
-    if (wait.matched) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected frame:\n"
-           << FrameArt(expected) << "last frame seen:\n"
-           << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
+    return e2e::ShowsWithin(framePath_, expected, timeout);
   }
 
   std::string dir_;

@@ -41,8 +41,7 @@ std::optional<e2e::LcdFrame> ExpectedPage(const std::vector<std::string>& page) 
   if (page.size() == 2 && page[0] == "unread")
     return e2e::ExpectedStatsFrame(CharacterStats{}, std::stoi(page[1]));
   if (page.size() == 3 && page[0] == "stats") {
-    const CharacterStats stats{page[1], 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
-    return e2e::ExpectedStatsFrame(stats, std::stoi(page[2]));
+    return e2e::ExpectedStatsFrame(e2e::FakeDefaults(page[1]), std::stoi(page[2]));
   }
   return std::nullopt;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/e2e/support/child_process.hpp"
+#include "tests/e2e/support/frame_shown.hpp"
 #include "tests/e2e/support/g15daemon_sandbox.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
 
@@ -37,11 +38,6 @@ constexpr auto kFirstPageTimeout = 15s;
 constexpr auto kLateClock = 1000ms;
 // After this long on a connection the applet leaves the front to the player's L1 alone.
 constexpr auto kFrontSettled = 6s;
-
-// What the fake client holds when given no options.
-CharacterStats FakeDefaults(const std::string& name) {
-  return {name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
-}
 
 enum class Compare { kWholeFrame, kButClock };
 
@@ -82,12 +78,7 @@ class G15DaemonTest : public ::testing::Test {
     const auto matches = [&](const LcdFrame& shown) {
       return compare == Compare::kWholeFrame ? shown == expected : SameButClock(shown, expected);
     };
-    const FrameWait wait = sandbox_->WaitForLcd(matches, timeout);
-    if (wait.matched) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected on the LCD:\n"
-           << FrameArt(expected) << "last picture seen:\n"
-           << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
+    return Seen(sandbox_->WaitForLcd(matches, timeout), expected);
   }
 
   // No other picture on the LCD for the whole time.

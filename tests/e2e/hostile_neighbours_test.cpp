@@ -19,7 +19,9 @@
 #include <thread>
 
 #include "tests/e2e/support/child_process.hpp"
+#include "tests/e2e/support/frame_shown.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
+#include "tests/e2e/support/open_folder.hpp"
 
 namespace qvo::e2e {
 namespace {
@@ -29,10 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kStranger = "12345";   // a user that is neither root nor the daemon's
 constexpr const char* kOtherUser = "65534";  // nobody
-
-CharacterStats FakeDefaults(const std::string& name) {
-  return {name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
-}
 
 std::vector<std::string> AsUser(const char* uid, std::vector<std::string> command) {
   command.insert(command.begin(),
@@ -51,10 +49,8 @@ class HostileNeighbours : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run processes as other users";
-    char pattern[] = "/tmp/qvo-hostile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    dir_ = MakeOpenFolder("hostile");
+    ASSERT_FALSE(dir_.empty());
     framePath_ = dir_ + "/lcd.pgm";
     errorPath_ = dir_ + "/stderr.txt";
   }
@@ -81,10 +77,9 @@ class HostileNeighbours : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  bool ShowsWithin(const LcdFrame& expected, std::chrono::milliseconds timeout) {
-    return WaitForFrame(
-               framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); }, timeout)
-        .matched;
+  ::testing::AssertionResult ShowsWithin(const LcdFrame& expected,
+                                         std::chrono::milliseconds timeout) {
+    return e2e::ShowsWithin(framePath_, expected, timeout);
   }
 
   std::string dir_, framePath_, errorPath_;

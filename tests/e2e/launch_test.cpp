@@ -16,16 +16,14 @@
 #include <thread>
 
 #include "tests/e2e/support/child_process.hpp"
+#include "tests/e2e/support/frame_shown.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
+#include "tests/e2e/support/open_folder.hpp"
 
 namespace qvo::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-CharacterStats FakeDefaults(const std::string& name) {
-  return {name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
-}
 
 std::string StatusText(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/status");
@@ -143,10 +141,8 @@ std::string FirstAnswerLine(uint16_t port) {
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qvo-launch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    dir_ = MakeOpenFolder("launch");
+    ASSERT_FALSE(dir_.empty());
     framePath_ = dir_ + "/lcd.pgm";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -178,13 +174,7 @@ class LaunchTest : public ::testing::Test {
 
   ::testing::AssertionResult ShowsWithin(const LcdFrame& expected,
                                          std::chrono::milliseconds timeout = 3s) {
-    const FrameWait wait = WaitForFrame(
-        framePath_, [&](const LcdFrame& frame) { return SameButClock(frame, expected); }, timeout);
-    if (wait.matched) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected frame:\n"
-           << FrameArt(expected) << "last frame seen:\n"
-           << (wait.last ? FrameArt(*wait.last) : std::string("(none)\n"));
+    return e2e::ShowsWithin(framePath_, expected, timeout);
   }
 
   std::string dir_;

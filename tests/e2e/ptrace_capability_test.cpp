@@ -21,7 +21,9 @@
 #include <sstream>
 
 #include "tests/e2e/support/child_process.hpp"
+#include "tests/e2e/support/frame_shown.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
+#include "tests/e2e/support/open_folder.hpp"
 
 namespace qvo::e2e {
 namespace {
@@ -44,10 +46,8 @@ class PtraceCapabilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the applet and clients as another user";
-    char pattern[] = "/tmp/qvo-capability-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    dir_ = MakeOpenFolder("capability");
+    ASSERT_FALSE(dir_.empty());
     framePath_ = dir_ + "/lcd.pgm";
     applet_ = dir_ + "/qvo-lcd";
     std::filesystem::copy_file(QVO_APPLET_PATH, applet_);
@@ -128,12 +128,8 @@ class PtraceCapabilityTest : public ::testing::Test {
     return lines;
   }
 
-  bool Shows(const std::string& name) {
-    CharacterStats stats{name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
-    const LcdFrame expected = ExpectedStatsFrame(stats, 1);
-    return WaitForFrame(
-               framePath_, [&](const LcdFrame& f) { return SameButClock(f, expected); }, 3s)
-        .matched;
+  ::testing::AssertionResult Shows(const std::string& name) {
+    return ShowsWithin(framePath_, ExpectedStatsFrame(FakeDefaults(name), 1), 3s);
   }
 
   std::string dir_;

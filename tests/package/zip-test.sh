@@ -25,8 +25,8 @@ die() { echo "zip-test: $*" >&2; exit 1; }
 run_win32_applet() {
   export WINEPREFIX=$1/wine32-prefix WINEARCH=win32 WINEDEBUG=-all WINE=$WINE32 WINESERVER
   unset DISPLAY WAYLAND_DISPLAY
-  # shellcheck source=tests/windows/wine-prefix.sh
-  source "$SOURCE/tests/windows/wine-prefix.sh"
+  # shellcheck source=tests/windows/support/wine-prefix.sh
+  source "$SOURCE/tests/windows/support/wine-prefix.sh"
   prepare_prefix
   timeout 120 "$WINE32" "$2" --lcd "file:Z:${3//\//\\}" --passes 2
   local code=$?
@@ -55,8 +55,8 @@ run_web_applet() {
   mkdir -p "$work"
   timeout 120 "$cc" -std=c11 -O2 -o "$work/http_probe.exe" "$SOURCE/tests/windows/web/http_probe.c" \
     -lws2_32 -static || die "cannot build the $2 HTTP probe"
-  # shellcheck source=tests/windows/wine-prefix.sh
-  source "$SOURCE/tests/windows/wine-prefix.sh"
+  # shellcheck source=tests/windows/support/wine-prefix.sh
+  source "$SOURCE/tests/windows/support/wine-prefix.sh"
   prepare_prefix
   "$wine" "$exe" --lcd none --web 127.0.0.1:8715 --passes 600 >"$work/applet.out" 2>&1 &
   local applet=$! waited=0

@@ -65,8 +65,7 @@ class ClientModel {
   LcdFrame Expected() const {
     if (running_.empty()) return ExpectedStatusFrame();
     const pid_t shown = table_.clientPids[static_cast<size_t>(table_.currentClient)];
-    return ExpectedStatsFrame({names_.at(shown), 45, 617, 1000, 880, 1000, 880658, 12, 154, 87},
-                              table_.currentClient);
+    return ExpectedStatsFrame(FakeDefaults(names_.at(shown)), table_.currentClient);
   }
 
  private:

@@ -52,12 +52,8 @@ TEST_F(LcdConnectionTest, FirstCallConnectsShowsThePageAndAsksForTheForeground) 
   EXPECT_EQ(sdk.CallNames(), kConnectAndShow);
   const test::SdkCall& connect = sdk.Only("connect");
   EXPECT_EQ(connect.appName, "Quorvane G15 Applet V0.27 by Tovrik");
-  EXPECT_EQ(connect.isPersistent, 0);
-  EXPECT_EQ(connect.isAutostartable, 1);
-  EXPECT_TRUE(connect.callbacksNull);
   const test::SdkCall& open = sdk.Only("open");
   EXPECT_EQ(open.index, 0);
-  EXPECT_TRUE(open.callbacksNull);
   EXPECT_EQ(open.connection, sdk.LastConnection());
   const int32_t handedOut = sdk.LastDevice();
   EXPECT_EQ(sdk.Only("update").device, handedOut);

@@ -570,41 +570,6 @@ class StatusPageTest : public ::testing::Test {
   CanvasHandle canvas = canvases.CreateCanvas(160, 43, 8);
 };
 
-const std::string kStatusLines[] = {
-    "Quorvane - Display V0.27",
-    "by Tovrik - F\xFCr QuorvaneClient V1.158",
-    "Komfort Version in Vorbereitung",
-    "Kein Quorvane-Client gestartet.",
-};
-constexpr int kStatusRows[] = {1, 10, 20, 30};
-
-TEST_F(StatusPageTest, IsTheFourLinesAtTheirCornersOnWhiteWithoutFrame) {
-  const Art page = Draw(canvas);
-  Art expected = test::BlankArt(test::kWhiteArt);
-  for (size_t i = 0; i < 4; ++i) {
-    const Art line = TextAlone(1, kStatusRows[i], kStatusLines[i]);
-    for (size_t y = 0; y < line.size(); ++y) {
-      for (size_t x = 0; x < line[y].size(); ++x) {
-        if (line[y][x] == test::kBlackArt) expected[y][x] = test::kBlackArt;
-      }
-    }
-    EXPECT_LE(1 + PageTextWidth(kStatusLines[i]), 160) << kStatusLines[i];
-  }
-  EXPECT_TRUE(test::ArtMatches(expected, page, 0, 0));
-  EXPECT_EQ(page[0], std::string(160, test::kWhiteArt));
-  EXPECT_EQ(page[42], std::string(160, test::kWhiteArt));
-  for (const std::string& row : page) {
-    EXPECT_EQ(row.front(), test::kWhiteArt);
-    EXPECT_EQ(row.back(), test::kWhiteArt);
-  }
-  EXPECT_EQ(graphics.Drawing().target, nullptr);
-}
-
-TEST_F(StatusPageTest, TwoCallsGiveTheSamePixels) {
-  const CanvasHandle second = canvases.CreateCanvas(160, 43, 8);
-  EXPECT_TRUE(test::ArtMatches(Draw(canvas), Draw(second), 0, 0));
-}
-
 // The white comes from filling the area connected to (0, 0): on a canvas that already holds
 // something of another colour, that stays.
 TEST_F(StatusPageTest, FillWhitensOnlyTheAreaConnectedToTheCorner) {

@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <spng.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/png/decoded_png.hpp"
 #include "tests/web/support/http_client.hpp"
 #include "tests/web/support/other_machine.hpp"
 #include "platform/peer_owner.hpp"
@@ -158,13 +158,12 @@ TEST_F(WebServerTest, ThePageAndThePngAreServedWithoutOutsideAssets) {
 
   frames.Publish(Pattern(1));
   const std::string png = webtest::BodyOf(Fetch(kPort, Get("/frame.png")));
-  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> context(spng_ctx_new(0), spng_ctx_free);
-  spng_set_png_buffer(context.get(), png.data(), png.size());
-  std::vector<uint8_t> grey(kLcdPixelCount);
-  ASSERT_EQ(spng_decode_image(context.get(), grey.data(), grey.size(), SPNG_FMT_G8, 0), 0);
+  const auto decoded = test::DecodePng(png);
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_EQ(decoded->grey.size(), kLcdPixelCount);
   const LcdPixels expected = Pattern(1);
-  for (size_t i = 0; i < grey.size(); ++i) {
-    ASSERT_EQ(grey[i], expected[i] >= 128 ? 0 : 255) << "pixel " << i;
+  for (size_t i = 0; i < decoded->grey.size(); ++i) {
+    ASSERT_EQ(decoded->grey[i], expected[i] >= 128 ? 0 : 255) << "pixel " << i;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/windows/wine_session.hpp"
+#include "tests/windows/wine_flavour.hpp"
 
 namespace qvo::wine {
 const Flavour kFlavour = Flavour::kWin32;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/windows/wine_session.hpp"
+#include "tests/windows/wine_flavour.hpp"
 
 namespace qvo::wine {
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/e2e/support/g15daemon_sandbox.hpp"
+#include "tests/e2e/support/frame_shown.hpp"
 #include "tests/windows/wine_test_fixture.hpp"
 
 namespace qvo::wine {
@@ -36,11 +37,12 @@ bool HasLine(const std::string& text, const std::string& wanted) {
   return false;
 }
 
-// Polls FILE until it shows EXPECTED (clock aside).
-::testing::AssertionResult ShowsWithin(const std::string& file, const std::string& expected,
-                                       std::chrono::milliseconds timeout) {
-  WaitUntil([&] { return static_cast<bool>(SameButClock(file, expected)); }, timeout, 200ms);
-  return SameButClock(file, expected);
+// Polls FILE until it shows the frame of the PGM file REFERENCE (clock aside).
+::testing::AssertionResult ShowsReference(const std::string& file, const std::string& reference,
+                                          std::chrono::milliseconds timeout) {
+  const auto expected = e2e::ReadPgmFrame(reference);
+  if (!expected) return ::testing::AssertionFailure() << "no reference " << reference;
+  return e2e::ShowsWithin(file, *expected, timeout);
 }
 
 TEST(WineBuild, ProgramsAreOfTheirFormat) {
@@ -249,12 +251,12 @@ TEST_F(WineTest, TheRunningLinuxAppletFollowsAWineClient) {
   // Run as root the applet leaves uid 0: the frame's folder is open to the user it becomes.
   fs::permissions(fs::path(frame).parent_path(), fs::perms::all);
   ChildProcess applet({TheBuilds().linuxApplet, "--lcd", "file:" + frame, "--passes", "900"});
-  EXPECT_TRUE(ShowsWithin(frame, Refs().Path("status"), 10s)) << "the status page";
+  EXPECT_TRUE(ShowsReference(frame, Refs().Path("status"), 10s)) << "the status page";
   auto alpha = StartWineClient(AlphaOptions());
-  EXPECT_TRUE(ShowsWithin(frame, Refs().Path("alpha-1"), 15s))
+  EXPECT_TRUE(ShowsReference(frame, Refs().Path("alpha-1"), 15s))
       << "a Wine client started late is found";
   alpha->Stop();
-  EXPECT_TRUE(ShowsWithin(frame, Refs().Path("status"), 15s))
+  EXPECT_TRUE(ShowsReference(frame, Refs().Path("status"), 15s))
       << "the Wine client ended: the status page";
   applet.Signal(SIGTERM);
   EXPECT_EQ(applet.Wait(10s), 0) << "the Linux applet ends on SIGTERM with exit code 0";
@@ -282,7 +284,7 @@ TEST_F(WineTest, TwoClientsTheSecondInScanOrderIsClient2) {
     EXPECT_TRUE(SameButClock(dir + "/frame-2.pgm", Refs().Path(first + "-1")))
         << "button 1 held: the next page";
     (second == "alpha" ? alpha : bravo)->Stop();
-    EXPECT_TRUE(ShowsWithin(frame, Refs().Path(first + "-1"), 10s))
+    EXPECT_TRUE(ShowsReference(frame, Refs().Path(first + "-1"), 10s))
         << "the second client ends: the first is shown as client 1";
   }
   EXPECT_EQ(StopApplet(*applet), 0) << "taskkill ends the applet with exit code 0";
@@ -353,14 +355,11 @@ class WineG15DaemonTest : public WineTest {
                                          std::chrono::milliseconds timeout = 15s) {
     const auto expected = e2e::ReadPgmFrame(reference);
     if (!expected) return ::testing::AssertionFailure() << "no reference " << reference;
-    const auto wait = sandbox_->WaitForLcd(
-        [&](const LcdFrame& shown) { return e2e::SameButClock(shown, e2e::AsLit(*expected)); },
-        timeout);
-    if (wait.matched) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "the daemon's LCD:\n"
-           << (wait.last ? e2e::FrameArt(*wait.last) : "(none)\n") << "expected:\n"
-           << FileArt(reference);
+    const LcdFrame lit = e2e::AsLit(*expected);
+    return e2e::Seen(
+        sandbox_->WaitForLcd([&](const LcdFrame& shown) { return e2e::SameButClock(shown, lit); },
+                             timeout),
+        lit);
   }
 
   std::optional<std::string> DaemonShowsSecond() {

@@ -52,8 +52,7 @@ std::optional<std::string> MissingFile() {
 // The 32-bit cases need a kernel that runs 32-bit programs; without one they are skipped,
 // and say so where nobody can miss it. Where such a kernel is promised, a skip is a failure.
 void Probe32Bit(SuiteState& state) {
-  const RunResult probe = RunCommand(
-      {TheBuilds().source + "/tests/windows/probe-32bit.sh", "/usr/lib/wine/wine"}, 120s, true);
+  const RunResult probe = state.flavour->ProbeLoader();
   if (probe.code == 0) return;
   if (probe.code != 77) {
     state.failure = probe.output;
@@ -77,9 +76,7 @@ std::optional<std::string> PrepareFiles(const WineFlavour& flavour, const Refere
 }
 
 std::optional<std::string> PreparePrefix(const WineFlavour& flavour) {
-  flavour.UseEnvironment();
-  unsetenv("DISPLAY");
-  if (auto error = flavour.PreparePrefix()) return error;
+  if (auto error = flavour.Prepare()) return error;
   return flavour.WarmUp();
 }
 

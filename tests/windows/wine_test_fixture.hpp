@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/windows/wine_session.hpp"
+#include "tests/windows/wine_flavour.hpp"
 
 namespace qvo::wine {
 

@@ -162,10 +162,4 @@ FrameWait G15DaemonSandbox::WaitForLcd(const std::function<bool(const LcdFrame&)
   return wait;
 }
 
-LcdFrame AsLit(const LcdFrame& frame) {
-  LcdFrame lit;
-  for (size_t i = 0; i < frame.size(); ++i) lit[i] = frame[i] >= 128 ? 255 : 0;
-  return lit;
-}
-
 }  // namespace qvo::e2e

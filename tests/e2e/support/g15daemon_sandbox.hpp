@@ -50,7 +50,4 @@ class G15DaemonSandbox {
 // Whether the process holds an established TCP connection to the daemon's port.
 bool IsConnectedToDaemon(pid_t pid);
 
-// A frame as the LCD shows it: every byte of 128 or more lit (255), the rest dark (0).
-LcdFrame AsLit(const LcdFrame& frame);
-
 }  // namespace qvo::e2e

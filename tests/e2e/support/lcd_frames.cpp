@@ -47,6 +47,10 @@ std::optional<LcdFrame> ReadPgmFrame(const std::string& path) {
   return frame;
 }
 
+CharacterStats FakeDefaults(const std::string& name) {
+  return {name, 45, 617, 1000, 880, 1000, 880658, 12, 154, 87};
+}
+
 LcdFrame ExpectedStatusFrame() { return DrawFrame(AppState{}, PageMode::kStatusPage); }
 
 LcdFrame ExpectedStatsFrame(const CharacterStats& stats, int32_t currentClient) {
@@ -58,6 +62,12 @@ LcdFrame ExpectedStatsFrame(const CharacterStats& stats, int32_t currentClient) 
 
 LcdFrame ExpectedSessionFrame(const SessionNumbers& session) {
   return DrawFrame(AppState{}, PageMode::kSessionPage, session);
+}
+
+LcdFrame AsLit(const LcdFrame& frame) {
+  LcdFrame lit;
+  for (size_t i = 0; i < frame.size(); ++i) lit[i] = frame[i] >= 128 ? 255 : 0;
+  return lit;
 }
 
 bool SameButClock(const LcdFrame& a, const LcdFrame& b) {

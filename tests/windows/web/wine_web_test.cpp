@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "tests/web/support/http_client.hpp"
-#include "tests/windows/web/wine_session.hpp"
+#include "tests/windows/web/wine_web_build.hpp"
 
-namespace qvo::winetest {
+namespace qvo::wine {
 namespace {
 
 using namespace std::chrono_literals;
@@ -25,7 +25,8 @@ const std::vector<std::string> kAlpha = {"--name",   "Alpha", "--level", "12", "
 const std::vector<std::string> kBravo = {"--name", "Bravo", "--level", "60",
                                          "--hp",   "999",   "--mp",    "10"};
 
-WineBuild g_build;
+// The loader, the mingw build and the working folder, from the command line.
+std::string g_loader, g_buildDir, g_workDir;
 std::string g_skipped;  // why this machine cannot run the build; the run then exits 77
 
 // A line of a Windows program's output, without the carriage return its C library adds.
@@ -33,12 +34,6 @@ std::string Line(const std::optional<std::string>& line) {
   std::string text = line.value_or("(nothing)");
   if (!text.empty() && text.back() == '\r') text.pop_back();
   return text;
-}
-
-LcdFrame Normalized(const LcdFrame& frame) {
-  LcdFrame out{};
-  for (size_t i = 0; i < frame.size(); ++i) out[i] = frame[i] >= 128 ? 255 : 0;
-  return out;
 }
 
 std::string Art(const std::optional<LcdFrame>& frame) {
@@ -51,25 +46,28 @@ int StatusOfRequest(const ProbeResult& result) { return webtest::StatusOf(result
 class WineWebTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    wine_ = new WineSession(g_build);
-    std::string why;
-    switch (wine_->Prepare(why)) {
-      case WineSession::Readiness::kReady:
-        break;
-      case WineSession::Readiness::kCannotRun:
-        g_skipped = why;
-        return;
-      case WineSession::Readiness::kFailed:
-        setUpFailure_ = why;
-        return;
+    wine_ = new WineWebBuild(g_loader, g_buildDir, g_workDir);
+    const RunResult probe = wine_->ProbeLoader();
+    if (probe.code == 77) {
+      g_skipped = probe.output;
+      return;
+    }
+    if (probe.code != 0) {
+      setUpFailure_ = probe.output;
+      return;
+    }
+    if (auto error = wine_->Prepare()) {
+      setUpFailure_ = *error;
+      return;
     }
     alpha_ = StartWineClient(*wine_, kAlpha).release();
     bravo_ = StartWineClient(*wine_, kBravo).release();
     ASSERT_NE(alpha_, nullptr) << "the Wine fake client Alpha did not start";
     ASSERT_NE(bravo_, nullptr) << "the Wine fake client Bravo did not start";
     windows_ = wine_
-                   ->Start({wine_->BuildFile("qvo-lcd.exe"), "--lcd", "none", "--web",
-                            "127.0.0.1:" + std::to_string(kWindowsPort), "--passes", "2000"})
+                   ->Start(wine_->BuildFile("qvo-lcd.exe"),
+                           {"--lcd", "none", "--web", "127.0.0.1:" + std::to_string(kWindowsPort),
+                            "--passes", "2000"})
                    .release();
     linux_ = new ChildProcess({QVO_APPLET_PATH, "--lcd", "none", "--web",
                                "127.0.0.1:" + std::to_string(kLinuxPort), "--passes", "2000"});
@@ -134,7 +132,7 @@ class WineWebTest : public ::testing::Test {
                                          << Art(linuxSeen);
   }
 
-  static inline WineSession* wine_ = nullptr;
+  static inline WineWebBuild* wine_ = nullptr;
   static inline std::string setUpFailure_;
   static inline ChildProcess* alpha_ = nullptr;
   static inline ChildProcess* bravo_ = nullptr;
@@ -145,7 +143,7 @@ class WineWebTest : public ::testing::Test {
 TEST_F(WineWebTest, FramePngIsTheLinuxAppletsFrame) {
   std::optional<LcdFrame> frame;
   ASSERT_TRUE(SameFrames(frame));
-  EXPECT_FALSE(e2e::SameButClock(*frame, Normalized(e2e::ExpectedStatusFrame())))
+  EXPECT_FALSE(e2e::SameButClock(*frame, e2e::AsLit(e2e::ExpectedStatusFrame())))
       << "the status page, not the first client's:\n"
       << Art(frame);
   const ProbeResult result = wine_->Request(kWindowsPort, "GET", "/frame.png");
@@ -215,8 +213,9 @@ TEST_F(WineWebTest, PeerOfUnknownOwnerIsRefused) {
 // The view beside the LCD window (Wine's null display driver makes the window).
 TEST_F(WineWebTest, ServesBesideTheLcdWindow) {
   constexpr uint16_t kWindowPort = 8717;
-  const auto withWindow = wine_->Start({wine_->BuildFile("qvo-lcd.exe"), "--lcd", "window", "--web",
-                                        "127.0.0.1:8717", "--passes", "2000"});
+  const auto withWindow =
+      wine_->Start(wine_->BuildFile("qvo-lcd.exe"),
+                   {"--lcd", "window", "--web", "127.0.0.1:8717", "--passes", "2000"});
   ASSERT_EQ(Line(withWindow->ReadLine(120s)), "Web view: http://127.0.0.1:8717/");
   std::optional<LcdFrame> frame;
   EXPECT_TRUE(SameFrames(
@@ -264,7 +263,7 @@ TEST_F(WineWebTest, EventsFollowTheFrameAndEnd) {
 }
 
 }  // namespace
-}  // namespace qvo::winetest
+}  // namespace qvo::wine
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -272,20 +271,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s WINE-LOADER MINGW-BUILD-DIR WORK-DIR\n", argv[0]);
     return 2;
   }
-  using qvo::winetest::g_build;
-  g_build.loader = argv[1];
-  g_build.win32 = std::string(argv[1]).find("wine64") == std::string::npos;
+  qvo::wine::g_loader = argv[1];
   // Absolute: the probe writes its responses to Wine's Z: drive.
-  g_build.buildDir = std::filesystem::absolute(argv[2]).lexically_normal().string();
-  g_build.workDir = std::filesystem::absolute(argv[3]).lexically_normal().string();
-  g_build.sourceDir = QVO_SOURCE_DIR;
+  qvo::wine::g_buildDir = std::filesystem::absolute(argv[2]).lexically_normal().string();
+  qvo::wine::g_workDir = std::filesystem::absolute(argv[3]).lexically_normal().string();
   const int result = RUN_ALL_TESTS();
-  if (result != 0 || qvo::winetest::g_skipped.empty()) return result;
+  if (result != 0 || qvo::wine::g_skipped.empty()) return result;
   // On a kernel meant to run 32-bit code (the VM), a skip is a failure.
   const char* required = std::getenv("QVO_WINE32_REQUIRED");
   if (required && std::string(required) == "1") {
-    std::fprintf(stderr, "skipped where 32-bit code must run: %s\n",
-                 qvo::winetest::g_skipped.c_str());
+    std::fprintf(stderr, "skipped where 32-bit code must run: %s\n", qvo::wine::g_skipped.c_str());
     return 1;
   }
   return 77;

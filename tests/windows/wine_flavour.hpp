@@ -12,6 +12,7 @@
 
 #include "tests/e2e/support/child_process.hpp"
 #include "tests/e2e/support/lcd_frames.hpp"
+#include "tests/windows/support/wine_session.hpp"
 
 namespace qvo::wine {
 
@@ -22,24 +23,6 @@ using e2e::LcdFrame;
 enum class Flavour { kWin64, kWin32 };
 // The build this program tests: set by the file of its flavour.
 extern const Flavour kFlavour;
-
-// What a command printed (standard output, then standard error when merged), without the
-// carriage returns of Windows programs, and its exit code: 124 when it was killed at the
-// deadline, -N when a signal ended it.
-struct RunResult {
-  int code = -1;
-  std::string output;
-};
-RunResult RunCommand(const std::vector<std::string>& command, std::chrono::milliseconds timeout,
-                     bool withErrors = false);
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
-               std::chrono::milliseconds step = 100ms);
-
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
-// "Z:\path\to\file": a Linux path as Wine's programs see it.
-std::string WinPath(const std::string& path);
 
 // The folders and programs of the builds under test.
 struct Builds {
@@ -54,51 +37,35 @@ struct Builds {
 const Builds& TheBuilds();
 
 // The Wine side of one flavour: its build, loader and prefix, in BUILD/wine-tests.
-class WineFlavour {
+class WineFlavour : public WineSession {
  public:
   explicit WineFlavour(Flavour flavour);
 
   const std::string& Name() const { return name_; }
-  bool Is64() const { return flavour_ == Flavour::kWin64; }
+  bool Is64() const { return !Is32(); }
   const std::string& Build() const { return build_; }
   const std::string& OtherBuild() const { return otherBuild_; }
   const std::string& Work() const { return work_; }
   const std::string& Bin() const { return bin_; }
-  const std::string& Prefix() const { return prefix_; }
   std::string Applet() const { return build_ + "/qvo-lcd.exe"; }
   std::string Client() const { return build_ + "/fake-client/qvo_client.exe"; }
 
-  // WINEPREFIX, WINEARCH and WINEDEBUG of this flavour, for every process started from now on.
-  void UseEnvironment() const;
-  // The command line that runs a Windows program of this flavour (ENV: VAR=value entries).
-  std::vector<std::string> Command(const std::vector<std::string>& environment,
-                                   const std::string& program,
-                                   const std::vector<std::string>& arguments) const;
-  RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                       std::chrono::milliseconds timeout,
-                       const std::vector<std::string>& environment = {}) const;
   // The applet, 3 passes with its LCD in the PGM file at OUT. Returns its exit code.
   int WindowsFrame(const std::string& out, const std::vector<std::string>& options = {}) const;
 
-  // Makes the prefix once (kept for later runs), with Wine's null display driver.
-  std::optional<std::string> PreparePrefix() const;
   // box_watcher.exe and the LCD DLL stand-in with its faulty variants, in BIN (built again
   // when their source is newer). An error text when the compiler failed.
   std::optional<std::string> BuildHelpers() const;
   // A Wine server that stays for the whole process, and the applet once started through it.
   // An error text when the applet did not answer.
   std::optional<std::string> WarmUp() const;
-  void KillServer() const;
-  void WaitForServer() const;
-  std::string Server() const;
 
  private:
   std::optional<std::string> Compile(const std::string& compiler, const std::string& source,
                                      const std::string& out,
                                      const std::vector<std::string>& flags) const;
 
-  Flavour flavour_;
-  std::string name_, build_, otherBuild_, loader_, compiler_, otherCompiler_, work_, bin_, prefix_;
+  std::string name_, build_, otherBuild_, compiler_, otherCompiler_, work_, bin_;
 };
 
 // A fake client, under Wine or native, that reads its orders from its standard input; ended

@@ -1,4 +1,4 @@
-#include "tests/windows/wine_session.hpp"
+#include "tests/windows/wine_flavour.hpp"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -18,15 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kWine64[] = "/usr/lib/wine/wine64";
-constexpr char kWine32[] = "/usr/lib/wine/wine";
-constexpr char kWineServer[] = "/usr/lib/wine/wineserver";
-
-std::string WithoutCarriageReturns(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
 double ModifiedTime(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return -1;
@@ -34,63 +25,6 @@ double ModifiedTime(const std::string& path) {
 }
 
 }  // namespace
-
-RunResult RunCommand(const std::vector<std::string>& command, std::chrono::milliseconds timeout,
-                     bool withErrors) {
-  std::vector<std::string> line = command;
-  // Standard error into the same pipe, in the order it was written.
-  if (withErrors) line.insert(line.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"});
-  ChildProcess child(line);
-  child.CloseInput();
-  RunResult result;
-  const auto deadline = Clock::now() + timeout;
-  while (true) {
-    if (auto text = child.ReadLine(50ms)) {
-      result.output += *text + "\n";
-      continue;
-    }
-    if (child.Wait(0ms)) break;
-    // Its output may end (EOF) a little before the process does.
-    std::this_thread::sleep_for(20ms);
-    if (Clock::now() >= deadline) {
-      child.Signal(SIGKILL);
-      child.Wait(5s);
-      result.code = 124;
-      return result;
-    }
-  }
-  // What it wrote just before its end, and a last line without a newline.
-  while (auto text = child.ReadLine(10ms)) result.output += *text + "\n";
-  result.code = *child.Wait(0ms);
-  result.output = WithoutCarriageReturns(result.output);
-  return result;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
-               std::chrono::milliseconds step) {
-  const auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(step);
-  }
-  return true;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
-
-std::string WinPath(const std::string& path) {
-  std::string windows = path;
-  std::replace(windows.begin(), windows.end(), '/', '\\');
-  return "Z:" + windows;
-}
 
 const Builds& TheBuilds() {
   static const Builds builds{QVO_SOURCE_DIR,
@@ -103,49 +37,28 @@ const Builds& TheBuilds() {
   return builds;
 }
 
-WineFlavour::WineFlavour(Flavour flavour) : flavour_(flavour) {
+namespace {
+
+std::string BuildOf(Flavour flavour) {
+  return flavour == Flavour::kWin64 ? TheBuilds().x86_64 : TheBuilds().i686;
+}
+
+}  // namespace
+
+WineFlavour::WineFlavour(Flavour flavour)
+    : WineSession(flavour == Flavour::kWin64 ? kWine64 : kWine32, flavour == Flavour::kWin32,
+                  BuildOf(flavour) + "/wine-tests/prefix") {
   const Builds& builds = TheBuilds();
+  build_ = BuildOf(flavour);
   if (flavour == Flavour::kWin64) {
-    name_ = "win64", build_ = builds.x86_64, otherBuild_ = builds.i686, loader_ = kWine64;
+    name_ = "win64", otherBuild_ = builds.i686;
     compiler_ = "x86_64-w64-mingw32-gcc-posix", otherCompiler_ = "i686-w64-mingw32-gcc-posix";
   } else {
-    name_ = "win32", build_ = builds.i686, otherBuild_ = builds.x86_64, loader_ = kWine32;
+    name_ = "win32", otherBuild_ = builds.x86_64;
     compiler_ = "i686-w64-mingw32-gcc-posix", otherCompiler_ = "x86_64-w64-mingw32-gcc-posix";
   }
   work_ = build_ + "/wine-tests";
   bin_ = work_ + "/bin";
-  prefix_ = work_ + "/prefix";
-}
-
-void WineFlavour::UseEnvironment() const {
-  setenv("WINEPREFIX", prefix_.c_str(), 1);
-  setenv("WINEDEBUG", "-all", 1);
-  if (Is64()) {
-    unsetenv("WINEARCH");
-  } else {
-    setenv("WINEARCH", "win32", 1);
-  }
-  unsetenv("WAYLAND_DISPLAY");
-}
-
-std::string WineFlavour::Server() const { return kWineServer; }
-
-std::vector<std::string> WineFlavour::Command(const std::vector<std::string>& environment,
-                                              const std::string& program,
-                                              const std::vector<std::string>& arguments) const {
-  std::vector<std::string> line{"/usr/bin/env"};
-  line.insert(line.end(), environment.begin(), environment.end());
-  line.push_back(loader_);
-  line.push_back(program);
-  line.insert(line.end(), arguments.begin(), arguments.end());
-  return line;
-}
-
-RunResult WineFlavour::RunProgram(const std::string& program,
-                                  const std::vector<std::string>& arguments,
-                                  std::chrono::milliseconds timeout,
-                                  const std::vector<std::string>& environment) const {
-  return RunCommand(Command(environment, program, arguments), timeout);
 }
 
 int WineFlavour::WindowsFrame(const std::string& out,
@@ -166,36 +79,6 @@ std::optional<std::string> WineFlavour::WarmUp() const {
   if (version.code != 0) {
     return "the applet did not start (" + std::to_string(version.code) + "): " + version.output;
   }
-  return {};
-}
-
-void WineFlavour::KillServer() const { RunCommand({kWineServer, "-k"}, 20s); }
-
-void WineFlavour::WaitForServer() const {
-  if (RunCommand({kWineServer, "-w"}, 20s).code != 0) KillServer();
-}
-
-std::optional<std::string> WineFlavour::PreparePrefix() const {
-  KillServer();
-  // The LCD window's cases change the prefix's display settings for a while (the mark says
-  // so): a run cut short there leaves a prefix to make again.
-  if (Exists(prefix_ + "/qvo-ready") && !Exists(prefix_ + "/qvo-window-settings")) return {};
-  fs::remove_all(prefix_);
-  fs::create_directories(prefix_);
-  // A guard against a hang only: under software emulation a first wineboot took 58 s alone
-  // and over 180 s beside a second VM.
-  if (RunCommand(Command({"WINEDLLOVERRIDES=mscoree,mshtml="}, "wineboot", {"--init"}), 600s)
-          .code != 0) {
-    return "wineboot failed";
-  }
-  if (RunProgram("reg",
-                 {"add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"},
-                 60s)
-          .code != 0) {
-    return "cannot select Wine's null display driver";
-  }
-  if (RunCommand({kWineServer, "-w"}, 30s).code != 0) return "wineserver did not end after set-up";
-  std::ofstream(prefix_ + "/qvo-ready");
   return {};
 }
 

@@ -1,6 +1,8 @@
-# Sourced by the zip test and the Windows scan benchmark: prepare_prefix makes $WINEPREFIX
-# once, with Wine's null display driver (Wine needs a display driver to make windows; there is
-# no display here). The wine tests make their prefixes the same way (wine_session.cpp).
+# shellcheck shell=bash
+# The one way a Wine prefix of the tests is made: sourced by the zip test and the Windows scan
+# benchmark, and run by the wine tests' WineSession (wine_session.cpp). prepare_prefix makes
+# $WINEPREFIX once, with Wine's null display driver (Wine needs a display driver to make
+# windows; the tests show none on the user's display).
 # Needs WINE, WINESERVER, WINEPREFIX (with WINEARCH=win32 exported for a 32-bit prefix) and a
 # die function.
 prepare_prefix() {

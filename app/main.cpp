@@ -19,8 +19,7 @@
 #include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
 #include "platform/replace_file.hpp"
-#include "app/frame_tap.hpp"
-#include "web/applet_web_view.hpp"
+#include "web/web_view_display.hpp"
 
 namespace {
 
@@ -58,18 +57,37 @@ Result<std::unique_ptr<CharacterLog>> StartLogIfAsked(const Options& options) {
   return log;
 }
 
-using WebView = AppletWebView;
+using WebView = WebViewDisplay;
 
-// The loop's second display: the web view's tap, while the view serves.
+// The loop's second display, the web view, behind the loop's tap: the pass's frame and
+// sessions go to its Show, whose presses come back.
+class DisplayTap final : public PageTap {
+ public:
+  explicit DisplayTap(Display& display) : display_(display) {}
+  void ShowFrame(const LcdBitmap& frame) override { frame_ = &frame; }
+  void ShowSessions(const SessionView& sessions) override { sessions_ = &sessions; }
+  uint32_t TakeButtons() override {
+    const uint32_t pressed = frame_ ? display_.Show(*frame_, sessions_) : 0;
+    frame_ = nullptr;
+    sessions_ = nullptr;
+    return pressed;
+  }
+
+ private:
+  Display& display_;
+  const LcdBitmap* frame_ = nullptr;
+  const SessionView* sessions_ = nullptr;
+};
+
 class WebTap {
  public:
   PageTap* Of(WebView* view) {
-    if (FrameExchange* frames = view ? view->Frames() : nullptr) tap_.emplace(*frames);
+    if (view) tap_.emplace(*view);
     return tap_ ? &*tap_ : nullptr;
   }
 
  private:
-  std::optional<FrameTap> tap_;
+  std::optional<DisplayTap> tap_;
 };
 
 // A view that cannot serve after the game started leaves the applet without it.
@@ -99,17 +117,19 @@ struct Started {
 };
 
 // In the order the confinement needs: what it would refuse comes before it, and it is tried
-// before the game starts. No thread exists before it, since it covers only the calling thread
-// and the threads it starts later. An error's message is for the user, its code the exit code.
+// before the game starts. The web view's process is started once the trial passed, so that a
+// system that refuses the filter is told as such. No thread exists before it, since it covers only
+// the calling thread and the threads it starts later. An error's message is for the user, its code
+// the exit code.
 Result<Started> StartUnderConfinement(const Options& options) {
   LimitPrivileges();
-  Result<std::unique_ptr<WebView>> web = WebView::Open(options.web);
-  if (!web.ok()) return Error{web.error().code, "web view: " + web.error().message};
   const Confinement confinement{options.lcd == LcdChoice::kFile ? options.framePath : "",
                                 !options.command.empty()};
   if (const Status tried = CheckConfinement(confinement); !tried.ok()) {
     return Unconfined(tried.error());
   }
+  Result<std::unique_ptr<WebView>> web = WebView::Open(options.web, TellUser);
+  if (!web.ok()) return Error{web.error().code, "web view: " + web.error().message};
   Result<std::unique_ptr<CharacterLog>> log = StartLogIfAsked(options);
   if (!log.ok()) return Error{1, "--log: " + log.error().message};
   Result<std::unique_ptr<LaunchedCommand>> launched = StartCommandIfAny(options);
@@ -154,6 +174,7 @@ int RunApplet(const Options& options) {
   MainLoop loop(state, {scanner, *platform.memory, graphics.Canvases(), pages, clock, lcd,
                         *platform.keyboard, host, webTap.Of(web.get()), log.get()});
   loop.Run(options.passes, options.passIntervalMs);
+  if (web) web->ShutDown();
   return launched ? launched->ExitStatus().value_or(0) : 0;
 }
 

@@ -68,6 +68,7 @@ set(QVO_PORTABLE_WEB_SOURCES ${QVO_WEB_SOURCES}
   web/json_text.cpp
   web/session_history.cpp
   web/session_json.cpp
+  web/view_channel_message.cpp
 )
 
 set(QVO_APP_SOURCES
@@ -99,11 +100,13 @@ set(QVO_WEB_VIEW_SOURCES
   web/json_text.cpp
   web/session_history.cpp
   web/session_json.cpp
+  web/view_channel_message.cpp
 )
+# Windows serves the view from the applet's own threads; Linux from a process of its own.
 if(WIN32)
-  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api_linked.cpp)
+  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api_linked.cpp web/web_view_display_in_process.cpp)
 else()
-  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api.cpp)
+  list(APPEND QVO_WEB_VIEW_SOURCES web/microhttpd_api.cpp web/linux/web_view_process_linux.cpp)
 endif()
 set(QVO_WEB_VIEW_APP_SOURCES
   app/frame_tap.cpp
@@ -176,6 +179,7 @@ else()
     platform/linux/hidraw_node_linux.cpp
     platform/linux/hidraw_opener_linux.cpp
     platform/linux/device_writes_only_linux.cpp
+    platform/linux/web_view_process_linux.cpp
   )
   list(APPEND QVO_LCD_SOURCES
     lcd/linux/lcd_choices_linux.cpp

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/server_socket.hpp"
 #include "web/frame_exchange.hpp"
 #include "web/web_address.hpp"
 
@@ -42,6 +43,8 @@ class WebServer {
   // Tells every viewer the applet has ended, then closes all connections.
   virtual void Stop() = 0;
   virtual int ViewerCount() const = 0;
+  // The socket Open listens on, until Serve hands it to the library.
+  virtual ServerSocket ListeningSocket() const = 0;
 };
 
 }  // namespace qvo

@@ -457,6 +457,7 @@ TEST_F(ConfinementTest, TheWebViewsProcessHoldsNoCapabilityAndCannotReachTheGame
     EXPECT_TRUE(outcomes.at(way).starts_with("refused")) << way << ": " << outcomes.at(way);
   }
   EXPECT_EQ(NameInMemory(client->Pid()), kClientName);
+  ASSERT_TRUE(Shows(kClientName)) << "the applet reads on, confined";
   EXPECT_EQ(StatusLine(applet->Pid(), "CapPrm"), kOnlyPtrace) << "the applet holds the capability";
   const std::vector<pid_t> listeners = ListenersOn(kPort);
   ASSERT_EQ(listeners.size(), 1u) << "one process holds the listening socket";
@@ -470,7 +471,6 @@ TEST_F(ConfinementTest, TheWebViewsProcessHoldsNoCapabilityAndCannotReachTheGame
     EXPECT_EQ(StatusLine(thread, "NoNewPrivs"), "1");
     EXPECT_EQ(StatusLine(thread, "Seccomp"), "2");
   }
-  EXPECT_TRUE(Shows(kClientName)) << "the applet reads on";
   applet->Signal(SIGTERM);
   EXPECT_EQ(applet->Wait(3s), 0);
 }

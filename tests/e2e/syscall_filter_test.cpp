@@ -15,6 +15,8 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -364,6 +366,73 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
   std::ifstream written(frame);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "two");
   std::filesystem::remove(frame);
+}
+
+// The web view's process under its own filter: besides what the applet may not do, it may not
+// read or signal another process, open any file, nor make a socket but the kernel's socket
+// diagnostics; what serving needs still works.
+TEST(SyscallFilter, TheWebViewsFilterRefusesReadsSignalsFilesAndNewSockets) {
+  std::ofstream(ExistingFile()) << "kept";  // before the forks; an earlier test removed it
+  const pid_t other = StartSleeper();
+  ASSERT_GT(other, 0);
+  const auto inViewProcess = [](const std::function<int()>& call) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(InstallWebViewSyscallFilter().ok() ? call() : kFilterFailed);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  };
+  static char target = 'a';
+  struct Case {
+    std::string call;
+    std::function<int()> make;
+    int underTheViewsFilter = kCallRefused;
+  };
+  const Case cases[] = {
+      {"process_vm_readv",
+       [other] {
+         char copy = 0;
+         iovec local{&copy, 1};
+         iovec remote{&target, 1};
+         return Outcome(process_vm_readv(other, &local, 1, &remote, 1, 0));
+       }},
+      {"open /proc/PID/mem O_RDONLY",
+       [other] { return Outcome(open(MemoryFileOf(other).c_str(), O_RDONLY)); }},
+      {"openat2 /proc/PID/mem O_RDWR, pwrite", OpenMemoryThroughOpenat2},
+      {"open an existing file O_RDONLY", [] { return OpenExistingFile(O_RDONLY); }},
+      {"ptrace", TraceAnotherProcess},
+      {"process_vm_writev", WriteToAnotherProcess},
+      {"kill another process", [other] { return Outcome(kill(other, 0)); }},
+      {"tgkill another process", [other] { return Outcome(syscall(SYS_tgkill, other, other, 0)); }},
+      {"prlimit of another process", AnotherProcessesLimit},
+      {"socket AF_INET", [] { return MakeSocket(AF_INET); }},
+      {"socket AF_UNIX", [] { return MakeSocket(AF_UNIX); }},
+      {"prctl PR_SET_DUMPABLE", [] { return Outcome(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0)); }},
+      {"fork", StartAProcess},
+      {"execve", RunAnotherProgram},
+      {"shmget", MakeSharedMemory},
+      {"socket AF_NETLINK for socket diagnostics",
+       [] {
+         const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+         if (fd >= 0) close(fd);
+         return Outcome(fd);
+       },
+       kCallWorked},
+      {"a thread",
+       [] {
+         bool ran = false;
+         std::thread([&ran] { ran = true; }).join();
+         return ran ? kCallWorked : kCallFailedOtherwise;
+       },
+       kCallWorked},
+      {"tgkill its own thread", [] { return Outcome(syscall(SYS_tgkill, getpid(), gettid(), 0)); },
+       kCallWorked},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InFreshProcess(std::nullopt, c.make), kCallWorked) << c.call << " without a filter";
+    EXPECT_EQ(inViewProcess(c.make), c.underTheViewsFilter) << c.call << " under the view's filter";
+  }
+  std::filesystem::remove(ExistingFile());
 }
 
 }  // namespace

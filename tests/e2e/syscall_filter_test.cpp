@@ -3,7 +3,10 @@
 // where the C library should fall back).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/netlink.h>
 #include <linux/openat2.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -15,8 +18,6 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -187,6 +188,24 @@ int MakeSocket(int family) {
   return Outcome(fd);
 }
 
+// A connection taken from a socket listening on loopback (none waits: it would block), made
+// once, before the forks.
+int AcceptAConnection() {
+  static const int listener = [] {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listening =
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 1) == 0;
+    return listening ? fd : -1;
+  }();
+  if (listener < 0) return kCallFailedOtherwise;
+  const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (connection >= 0) close(connection);
+  return errno == EAGAIN ? kCallWorked : Outcome(connection);
+}
+
 int MakeSocketPair() {
   int pair[2];
   const int made = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
@@ -239,6 +258,7 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
   ASSERT_FALSE(ExistingFile().empty());  // made here, before the forks, for all of them
   ASSERT_GT(StartSleeper(), 0);
   ASSERT_GE(Terminal(), 0);
+  ASSERT_EQ(AcceptAConnection(), kCallWorked);
   const int tiocsti = KernelAllowsTiocsti() ? kCallWorked : kCallFailedOtherwise;
   const std::string& existing = ExistingFile();
   const Case cases[] = {
@@ -284,6 +304,8 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
        [] { return OpenExistingFile(O_RDONLY | O_TRUNC); }},
       {"truncate an existing file", [] { return Outcome(truncate(ExistingFile().c_str(), 0)); }},
       {"io_uring_setup", SetUpIoUring},
+      // The web view is served by a process of its own: the applet accepts no connection.
+      {"accept4", AcceptAConnection, kCallUnknown},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InFreshProcess(std::nullopt, c.make), c.unfiltered)
@@ -373,6 +395,7 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
 // diagnostics; what serving needs still works.
 TEST(SyscallFilter, TheWebViewsFilterRefusesReadsSignalsFilesAndNewSockets) {
   std::ofstream(ExistingFile()) << "kept";  // before the forks; an earlier test removed it
+  ASSERT_EQ(AcceptAConnection(), kCallWorked);
   const pid_t other = StartSleeper();
   ASSERT_GT(other, 0);
   const auto inViewProcess = [](const std::function<int()>& call) {
@@ -418,6 +441,7 @@ TEST(SyscallFilter, TheWebViewsFilterRefusesReadsSignalsFilesAndNewSockets) {
          return Outcome(fd);
        },
        kCallWorked},
+      {"accept4", AcceptAConnection, kCallWorked},
       {"a thread",
        [] {
          bool ran = false;

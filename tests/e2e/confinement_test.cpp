@@ -494,6 +494,22 @@ TEST_F(ConfinementTest, AKilledWebViewProcessLeavesTheAppletRunning) {
   EXPECT_EQ(applet.Wait(3s), 0);
 }
 
+// The view's process ends with the applet, also when the applet is killed and cannot say so.
+TEST_F(ConfinementTest, TheWebViewProcessEndsWithAKilledApplet) {
+  ChildProcess applet({applet_, "--lcd", "none", "--web", "127.0.0.1:18023"});
+  ASSERT_EQ(applet.ReadLine(5s), "Web view: http://127.0.0.1:18023/");
+  const pid_t view = ProcessNamed("qvo-webview");
+  ASSERT_NE(view, 0) << "the view's process runs";
+  applet.Signal(SIGKILL);
+  applet.Wait(3s);
+  bool gone = false;
+  for (int tries = 0; tries < 300 && !gone; ++tries) {
+    std::this_thread::sleep_for(10ms);
+    gone = ProcessNamed("qvo-webview") == 0;
+  }
+  EXPECT_TRUE(gone) << "the view's process ended with the applet";
+}
+
 // The frame file's writer lives as long as the applet: stop signals sent to it alone (or to
 // the terminal's process group) leave it writing; the applet's end ends it.
 TEST_F(ConfinementTest, TheFrameFilesWriterOutlivesStopSignalsButNotTheApplet) {

@@ -494,12 +494,26 @@ TEST_F(ConfinementTest, AKilledWebViewProcessLeavesTheAppletRunning) {
   EXPECT_EQ(applet.Wait(3s), 0);
 }
 
-// The view's process ends with the applet, also when the applet is killed and cannot say so.
+// What `pgrep PATTERN` prints (the pids pkill would signal).
+std::string PgrepOutput(const std::string& pattern) {
+  std::string output;
+  if (FILE* pipe = popen(("pgrep " + pattern).c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The view's process ends with the applet, also when the applet is killed and cannot say so;
+// it is named so that `pkill qvo-lcd` does not reach it.
 TEST_F(ConfinementTest, TheWebViewProcessEndsWithAKilledApplet) {
   ChildProcess applet({applet_, "--lcd", "none", "--web", "127.0.0.1:18023"});
   ASSERT_EQ(applet.ReadLine(5s), "Web view: http://127.0.0.1:18023/");
   const pid_t view = ProcessNamed("qvo-webview");
   ASSERT_NE(view, 0) << "the view's process runs";
+  EXPECT_EQ(PgrepOutput("qvo-lcd"), std::to_string(applet.Pid()) + "\n")
+      << "pkill qvo-lcd reaches the applet alone";
   applet.Signal(SIGKILL);
   applet.Wait(3s);
   bool gone = false;

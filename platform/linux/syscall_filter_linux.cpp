@@ -64,11 +64,9 @@ const AllowedCall kAllowedCalls[] = {
     {SYS_setsockopt, "buffer sizes and TCP_NODELAY"},
     {SYS_getsockname, "the LCD daemon's connection: its far end's owner looked up"},
     {SYS_getpeername, "the LCD daemon's connection: its far end's owner looked up"},
-    {SYS_shutdown, "the web view's connections"},
-    {SYS_sendto, "frames to the LCD daemon and viewers; socket-diagnostics requests"},
-    {SYS_recvfrom, "keys from the LCD daemon, viewers' requests, socket-diagnostics answers"},
-    {SYS_sendmsg, "the web view's answers"},
-    {SYS_recvmsg, "socket-diagnostics answers"},
+    {SYS_sendto, "frames to the LCD daemon; socket-diagnostics requests"},
+    {SYS_recvfrom, "keys from the LCD daemon, socket-diagnostics answers"},
+    {SYS_recvmsg, "socket-diagnostics answers; the LCD node from its helper"},
     {SYS_uname, "the daemon's key word is the size of its unsigned long"},
     {SYS_getrandom, "names of the frame file's temporary files"},
     {SYS_getpid, "names of the frame file's temporary files; its own process"},
@@ -95,7 +93,7 @@ const AllowedCall kAllowedCalls[] = {
     {SYS_gettimeofday, "the same"},
     {SYS_capget, "the capability raised for a read and lowered after it"},
     {SYS_capset, "the capability raised for a read and lowered after it"},
-    {SYS_futex, "locks and condition variables of the web view's threads"},
+    {SYS_futex, "locks of the C library"},
     {SYS_set_robust_list, "a new thread's start in the C library"},
     {SYS_rseq, "a new thread's start in the C library"},
     {SYS_sched_yield, "locks of the C library"},
@@ -127,7 +125,7 @@ const AllowedValues kAllowedValues[] = {
      {TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGPGRP, TIOCGWINSZ, FIONREAD, FIONBIO},
      "the terminal preview's modes and keys; isatty"},
     // Naming a thread; none that makes it dumpable, names a tracer or changes its ids.
-    {SYS_prctl, 0, {PR_SET_NAME, PR_GET_NAME}, "the web server names its threads"},
+    {SYS_prctl, 0, {PR_SET_NAME, PR_GET_NAME}, "a thread's name"},
     // Its own limits only, never another process's.
     {SYS_prlimit64, 0, {0}, "the open-file limit, read and raised at start"},
 };

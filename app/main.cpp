@@ -20,7 +20,7 @@
 #include "platform/process_confinement.hpp"
 #include "platform/process_control.hpp"
 #include "platform/replace_file.hpp"
-#include "web/applet_web_view.hpp"
+#include "web/web_view_display.hpp"
 
 namespace {
 
@@ -59,7 +59,7 @@ Result<std::unique_ptr<CharacterLog>> StartLogIfAsked(const Options& options) {
 }
 
 // A view that cannot serve after the game started leaves the applet without it.
-void ServeWebView(std::unique_ptr<AppletWebView>& view) {
+void ServeWebView(std::unique_ptr<WebViewDisplay>& view) {
   if (!view) return;
   if (const Status served = view->Serve(); !served.ok()) {
     TellUser("web view: " + served.error().message);
@@ -79,23 +79,25 @@ Error Unconfined(const Error& error) {
 
 // What start-up made before the loop: the view's port, the log, the game.
 struct Started {
-  std::unique_ptr<AppletWebView> web;
+  std::unique_ptr<WebViewDisplay> web;
   std::unique_ptr<CharacterLog> log;
   std::unique_ptr<LaunchedCommand> launched;
 };
 
 // In the order the confinement needs: what it would refuse comes before it, and it is tried
-// before the game starts. No thread exists before it, since it covers only the calling thread
-// and the threads it starts later. An error's message is for the user, its code the exit code.
+// before the game starts. The web view's process is started once the trial passed, so that a
+// system that refuses the filter is told as such. No thread exists before it, since it covers only
+// the calling thread and the threads it starts later. An error's message is for the user, its code
+// the exit code.
 Result<Started> StartUnderConfinement(const Options& options) {
   LimitPrivileges();
-  Result<std::unique_ptr<AppletWebView>> web = AppletWebView::Open(options.web);
-  if (!web.ok()) return Error{web.error().code, "web view: " + web.error().message};
   const Confinement confinement{options.lcd == LcdChoice::kFile ? options.framePath : "",
                                 !options.command.empty()};
   if (const Status tried = CheckConfinement(confinement); !tried.ok()) {
     return Unconfined(tried.error());
   }
+  Result<std::unique_ptr<WebViewDisplay>> web = WebViewDisplay::Open(options.web, TellUser);
+  if (!web.ok()) return Error{web.error().code, "web view: " + web.error().message};
   Result<std::unique_ptr<CharacterLog>> log = StartLogIfAsked(options);
   if (!log.ok()) return Error{1, "--log: " + log.error().message};
   Result<std::unique_ptr<LaunchedCommand>> launched = StartCommandIfAny(options);
@@ -119,7 +121,7 @@ int RunApplet(const Options& options) {
   auto& [web, log, launched] = *started;
   ServeWebView(web);
   Result<PlatformServices> services =
-      StartPlatform(!launched, AppletWebView::DescriptorsHeld(options.web));
+      StartPlatform(!launched, WebViewDisplay::DescriptorsHeld(options.web));
   if (!services.ok()) return services.error().code;
   PlatformServices& platform = *services;
   AppState state;

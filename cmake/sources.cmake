@@ -66,6 +66,7 @@ set(QVO_PORTABLE_WEB_SOURCES
   web/json_text.cpp
   web/session_history.cpp
   web/session_json.cpp
+  web/view_channel_message.cpp
 )
 # Then the part with threads, and the server side: libmicrohttpd (opened when asked for on
 # Linux, linked in on Windows) and libspng.
@@ -78,10 +79,11 @@ set(QVO_WEB_SOURCES ${QVO_PORTABLE_WEB_SOURCES}
   web/applet_web_view.cpp
   web/frame_png.cpp
 )
+# Windows serves the view from the applet's own threads; Linux from a process of its own.
 if(WIN32)
-  list(APPEND QVO_WEB_SOURCES web/microhttpd_api_linked.cpp)
+  list(APPEND QVO_WEB_SOURCES web/microhttpd_api_linked.cpp web/web_view_display_in_process.cpp)
 else()
-  list(APPEND QVO_WEB_SOURCES web/microhttpd_api.cpp)
+  list(APPEND QVO_WEB_SOURCES web/microhttpd_api.cpp web/linux/web_view_process_linux.cpp)
 endif()
 
 set(QVO_APP_SOURCES
@@ -165,6 +167,7 @@ else()
     platform/linux/hidraw_node_linux.cpp
     platform/linux/hidraw_opener_linux.cpp
     platform/linux/device_writes_only_linux.cpp
+    platform/linux/web_view_process_linux.cpp
   )
   list(APPEND QVO_LCD_SOURCES
     lcd/linux/lcd_choices_linux.cpp

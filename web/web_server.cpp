@@ -73,6 +73,7 @@ class MhdServer final : public WebServer {
   Status Serve() override;
   void Stop() override;
   int ViewerCount() const override;
+  ServerSocket ListeningSocket() const override { return listener_; }
 
   MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method);
   void Started(MHD_Connection* connection, void** context);

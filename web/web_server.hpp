@@ -4,6 +4,7 @@
 
 #include "lcd/frame_exchange.hpp"
 #include "platform/result.hpp"
+#include "platform/server_socket.hpp"
 #include "web/web_address.hpp"
 
 namespace qvo {
@@ -41,6 +42,8 @@ class WebServer {
   // Tells every viewer the applet has ended, then closes all connections.
   virtual void Stop() = 0;
   virtual int ViewerCount() const = 0;
+  // The socket Open listens on, until Serve hands it to the library.
+  virtual ServerSocket ListeningSocket() const = 0;
 };
 
 }  // namespace qvo

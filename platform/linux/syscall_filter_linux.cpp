@@ -32,10 +32,11 @@ constexpr uint32_t kForeignCallBit = 0;
 #error "the system-call filter knows x86_64, aarch64 and i386"
 #endif
 
-// Every call the applet makes once it is confined, and why. Whatever is not listed here, in
-// the argument rules or the frame file's calls below is refused: the doors named in
-// kRefusedCalls with EPERM, the rest with ENOSYS, which sends the C library back to an older
-// call where it has one (clone3 to clone, openat2 to openat).
+// Every call the applet makes once it is confined, and why. The web view is served by a process
+// of its own (its filter below): the applet accepts no connection and parses no network input.
+// Whatever is not listed here, in the argument rules or the frame file's calls below is refused:
+// the doors named in kRefusedCalls with EPERM, the rest with ENOSYS, which sends the C library back
+// to an older call where it has one (clone3 to clone, openat2 to openat).
 struct AllowedCall {
   uint32_t call;
   const char* why;
@@ -58,24 +59,14 @@ const AllowedCall kAllowedCalls[] = {
     {SYS_poll, "waits for the LCD daemon's greeting and the witness's report"},
 #endif
     {SYS_ppoll, "poll on architectures without it"},
-    {SYS_epoll_create1, "the web server's event loop"},
-    {SYS_epoll_ctl, "the web server's event loop"},
-#ifdef SYS_epoll_wait
-    {SYS_epoll_wait, "the web server's event loop"},
-#endif
-    {SYS_epoll_pwait, "the web server's event loop (C libraries that use it)"},
-    {SYS_eventfd2, "the web server wakes its own loop"},
-    {SYS_accept4, "the web view's connections (its socket is bound before start-up ends)"},
     {SYS_connect, "the LCD daemon on 127.0.0.1:15550; the socket diagnostics"},
     {SYS_getsockopt, "a connection's result (SO_ERROR), a socket's family"},
     {SYS_setsockopt, "buffer sizes and TCP_NODELAY"},
-    {SYS_getsockname, "the web view's connections, looked up by their four ends"},
-    {SYS_getpeername, "the web view's connections, looked up by their four ends"},
-    {SYS_shutdown, "the web view's connections"},
-    {SYS_sendto, "frames to the LCD daemon and viewers; socket-diagnostics requests"},
-    {SYS_recvfrom, "keys from the LCD daemon, viewers' requests, socket-diagnostics answers"},
-    {SYS_sendmsg, "the web view's answers"},
-    {SYS_recvmsg, "socket-diagnostics answers"},
+    {SYS_getsockname, "the LCD daemon's connection: its far end's owner looked up"},
+    {SYS_getpeername, "the LCD daemon's connection: its far end's owner looked up"},
+    {SYS_sendto, "frames to the LCD daemon; socket-diagnostics requests"},
+    {SYS_recvfrom, "keys from the LCD daemon, socket-diagnostics answers"},
+    {SYS_recvmsg, "socket-diagnostics answers; the LCD node from its helper"},
     {SYS_uname, "the daemon's key word is the size of its unsigned long"},
     {SYS_getrandom, "names of the frame file's temporary files"},
     {SYS_getpid, "names of the frame file's temporary files; its own process"},
@@ -102,7 +93,7 @@ const AllowedCall kAllowedCalls[] = {
     {SYS_gettimeofday, "the same"},
     {SYS_capget, "the capability raised for a read and lowered after it"},
     {SYS_capset, "the capability raised for a read and lowered after it"},
-    {SYS_futex, "locks and condition variables of the web view's threads"},
+    {SYS_futex, "locks of the C library"},
     {SYS_set_robust_list, "a new thread's start in the C library"},
     {SYS_rseq, "a new thread's start in the C library"},
     {SYS_sched_yield, "locks of the C library"},
@@ -134,7 +125,7 @@ const AllowedValues kAllowedValues[] = {
      {TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGPGRP, TIOCGWINSZ, FIONREAD, FIONBIO},
      "the terminal preview's modes and keys; isatty"},
     // Naming a thread; none that makes it dumpable, names a tracer or changes its ids.
-    {SYS_prctl, 0, {PR_SET_NAME, PR_GET_NAME}, "the web server names its threads"},
+    {SYS_prctl, 0, {PR_SET_NAME, PR_GET_NAME}, "a thread's name"},
     // Its own limits only, never another process's.
     {SYS_prlimit64, 0, {0}, "the open-file limit, read and raised at start"},
 };
@@ -229,6 +220,93 @@ constexpr OpenCall kOpenCalls[] = {
 
 constexpr uint32_t kWritingFlags = O_WRONLY | O_RDWR | O_TRUNC;
 constexpr uint32_t kNewFileFlags = O_CREAT | O_EXCL;
+
+// The web view's process: it answers viewers on the listening socket it was given, asks the
+// kernel who holds a connection's far end, and talks to the applet over its channel. Nothing
+// else: no path is opened, no other process is read, signalled or started.
+const AllowedCall kWebViewCalls[] = {
+    {SYS_read, "the server's wake-up event"},
+    {SYS_write, "the server's wake-up event"},
+    {SYS_close, "ended connections"},
+    {SYS_fcntl, "non-blocking connections"},
+#ifdef SYS_poll
+    {SYS_poll, "waits for the applet's frames"},
+#endif
+    {SYS_ppoll, "poll on architectures without it"},
+    {SYS_epoll_create1, "the server's event loop"},
+    {SYS_epoll_ctl, "the server's event loop"},
+#ifdef SYS_epoll_wait
+    {SYS_epoll_wait, "the server's event loop"},
+#endif
+    {SYS_epoll_pwait, "the server's event loop (C libraries that use it)"},
+    {SYS_eventfd2, "the server wakes its own loop"},
+    {SYS_accept4, "viewers' connections on the socket the applet bound"},
+    {SYS_getsockopt, "a connection's state"},
+    {SYS_setsockopt, "a viewer's send buffer, TCP_NODELAY"},
+    {SYS_getsockname, "a connection's own end, for its owner's lookup"},
+    {SYS_getpeername, "a connection's far end, for its owner's lookup"},
+    {SYS_shutdown, "connections over their peer's share, and at the end"},
+    {SYS_sendto, "answers to viewers; presses to the applet; socket-diagnostics requests"},
+    {SYS_recvfrom, "viewers' requests; frames from the applet; socket-diagnostics answers"},
+    {SYS_sendmsg, "answers to viewers"},
+    {SYS_recvmsg, "socket-diagnostics answers"},
+    {SYS_getpid, "the C library's threads"},
+    {SYS_gettid, "the C library's threads"},
+    {SYS_rt_sigaction, "the C library's threads"},
+    {SYS_rt_sigprocmask, "the server's threads take no signal"},
+    {SYS_rt_sigreturn, "the end of a signal handler"},
+    {SYS_restart_syscall, "a wait resumed after a stop"},
+    {SYS_sigaltstack, "the C library's threads"},
+    {SYS_nanosleep, "the farewell's short waits"},
+    {SYS_clock_nanosleep, "the farewell's short waits"},
+    {SYS_clock_gettime, "timeouts, where the vDSO does not answer"},
+    {SYS_clock_getres, "the same"},
+    {SYS_gettimeofday, "the same"},
+    {SYS_futex, "locks and condition variables between its threads"},
+    {SYS_set_robust_list, "a new thread's start in the C library"},
+    {SYS_rseq, "a new thread's start in the C library"},
+    {SYS_sched_yield, "locks of the C library"},
+    {SYS_mmap, "memory: the allocator and thread stacks"},
+    {SYS_munmap, "memory: the allocator and thread stacks"},
+    {SYS_mprotect, "memory: guard pages of thread stacks, the allocator's arenas"},
+    {SYS_mremap, "memory: the allocator"},
+    {SYS_madvise, "memory: freed thread stacks and arenas"},
+    {SYS_brk, "memory: the allocator"},
+    {SYS_getrandom, "the C library's and the server's random numbers"},
+    {SYS_exit, "a thread's end"},
+    {SYS_exit_group, "the process's end"},
+};
+
+const AllowedValues kWebViewValues[] = {
+    // A netlink socket without a capability only asks the kernel; no unix or network socket is
+    // made, the listening one was given.
+    {SYS_socket, 0, {AF_NETLINK}, "socket diagnostics: who holds a connection's far end"},
+    // Not a terminal's: it has none of its own and pushes no input into one.
+    {SYS_ioctl, 1, {FIONBIO, FIONREAD}, "non-blocking connections, bytes waiting"},
+    {SYS_prctl, 0, {PR_SET_NAME, PR_GET_NAME}, "the server names its threads"},
+};
+
+// Beyond what the applet may not do: reading another process (the applet's own purpose),
+// signalling one, opening any path, and the calls the applet needs for its game and files.
+constexpr uint32_t kRefusedToTheView[] = {
+    SYS_process_vm_readv,
+    SYS_kill,
+    SYS_tkill,
+    SYS_rt_sigqueueinfo,
+    SYS_rt_tgsigqueueinfo,
+    SYS_pidfd_send_signal,
+    SYS_openat,
+#ifdef SYS_open
+    SYS_open,
+#endif
+    SYS_connect,
+    SYS_bind,
+    SYS_listen,
+    SYS_capset,
+    SYS_prlimit64,
+    SYS_wait4,
+    SYS_waitid,
+};
 
 constexpr uint32_t Refusal(int error) {
   return SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA);
@@ -333,13 +411,27 @@ FilterProgram MakeFilterProgram(NewFiles newFiles) {
   return program;
 }
 
-}  // namespace
+// The web view's process: what reaches out of the applet's filter, and every path, refused; a
+// signal only to a thread of its own.
+FilterProgram MakeWebViewProgram() {
+  FilterProgram program;
+  CheckArchitecture(program);
+  for (const uint32_t call : kRefusedCalls) Answer(program, call, kRefuse);
+  for (const uint32_t call : kRefusedToTheView) Answer(program, call, kRefuse);
+  Answer(program, SYS_openat2, kRefuse);
+  Answer(program, SYS_clone3, kUnknown);
+  AllowThreadsOnly(program);
+  for (const AllowedValues& rule : kWebViewValues) AllowOnlyValues(program, rule);
+  AllowOnlyValues(program, {SYS_tgkill, 0, {static_cast<uint32_t>(getpid())}, "its own threads"});
+  for (const AllowedCall& allowed : kWebViewCalls) Answer(program, allowed.call, SECCOMP_RET_ALLOW);
+  program.push_back(Return(kUnknown));
+  return program;
+}
 
-Status InstallSyscallFilter(NewFiles newFiles) {
+Status Install(FilterProgram program) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
     return Error{errno, std::string("cannot set no_new_privs: ") + std::strerror(errno)};
   }
-  FilterProgram program = MakeFilterProgram(newFiles);
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   // Threads already running get it too.
   if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) != 0) {
@@ -348,5 +440,11 @@ Status InstallSyscallFilter(NewFiles newFiles) {
   }
   return {};
 }
+
+}  // namespace
+
+Status InstallSyscallFilter(NewFiles newFiles) { return Install(MakeFilterProgram(newFiles)); }
+
+Status InstallWebViewSyscallFilter() { return Install(MakeWebViewProgram()); }
 
 }  // namespace qvo

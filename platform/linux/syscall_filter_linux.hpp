@@ -21,4 +21,13 @@ namespace qvo {
 enum class NewFiles { kRefused, kAllowed };
 Status InstallSyscallFilter(NewFiles newFiles);
 
+// The web view's own process, stricter: its network calls on sockets it was given or accepted
+// (no socket but the kernel's socket diagnostics, no connect, bind or listen), its channel to
+// the applet, memory, threads and clocks. Refused besides what the applet may not do: every
+// path opened (open, openat, openat2), every read of another process (process_vm_readv, ptrace)
+// and every signal to one (kill, tkill, tgkill but to its own threads, sigqueue), capset,
+// prlimit, wait. For every thread of this process and any it starts later. A failure's code is
+// the system's error number.
+Status InstallWebViewSyscallFilter();
+
 }  // namespace qvo

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "client/client_layout.hpp"
@@ -44,6 +45,9 @@ constexpr const char* kWays[] = {"open O_RDWR", "open O_WRONLY", "openat2 O_RDWR
 constexpr const char* kDoors[] = {"shmat", "unix socket", "symlink",
                                   "link",  "rename",      "create a file"};
 constexpr const char* kRootsDoors[] = {"chmod set-user-id", "chown", "create in root's folder"};
+// Reading the game, signalling it, opening a file: each works for the game's own user.
+constexpr const char* kReads[] = {"process_vm_readv", "open mem O_RDONLY", "ptrace", "kill",
+                                  "open a file"};
 
 // The first child of the process; 0 for none.
 pid_t ChildOf(pid_t pid) {
@@ -61,6 +65,31 @@ pid_t ProcessNamed(const std::string& name) {
     if (std::getline(comm, text) && text == name) return std::stoi(entry.path().filename());
   }
   return 0;
+}
+
+// The processes holding the socket that listens on 127.0.0.1:port.
+std::vector<pid_t> ListenersOn(uint16_t port) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string inode;
+  for (std::string line; std::getline(table, line) && inode.empty();) {
+    std::istringstream fields(line);
+    std::string slot, own, far, state, skipped;
+    fields >> slot >> own >> far >> state;
+    for (int i = 0; i < 5; ++i) fields >> skipped;
+    if (own == local && state == "0A") fields >> inode;
+  }
+  std::vector<pid_t> holders;
+  if (inode.empty()) return holders;
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
+      if (std::filesystem::read_symlink(fd.path(), error).string() == "socket:[" + inode + "]")
+        holders.push_back(std::stoi(process.path().filename()));
+    }
+  }
+  return holders;
 }
 
 // Every thread of the process: capabilities belong to each thread.
@@ -393,6 +422,102 @@ TEST_F(ConfinementTest, RootLeavesUidZeroAndKeepsOnlyThePtraceCapability) {
     }
     std::filesystem::remove(framePath_);
   }
+}
+
+// With --web, the applet run as root keeps CAP_SYS_PTRACE, but the process that holds the
+// view's listening socket and parses what viewers send is another one: it holds no capability
+// in any set, is not root, has no_new_privs and its own filter. Code preloaded into it first
+// from an unconfined program (every way works: the game belongs to the same user), then from
+// inside that process: it cannot read, trace or signal the game, write into it, nor open a file.
+TEST_F(ConfinementTest, TheWebViewsProcessHoldsNoCapabilityAndCannotReachTheGame) {
+  constexpr uint16_t kPort = 18021;
+  auto client = StartClient("65534");
+  std::vector<std::string> ways(std::begin(kWays), std::end(kWays));
+  ways.insert(ways.end(), std::begin(kReads), std::end(kReads));
+  {
+    doors_ = " QVO_ATTACK_READS=1";
+    auto unconfined = StartAttacked("65534", client->Pid(), {"/bin/sleep", "0.01"});
+    const auto outcomes = AttackReport(*unconfined);
+    for (const std::string& way : ways)
+      EXPECT_EQ(outcomes.count(way) ? outcomes.at(way) : "", "wrote") << way << " outside";
+    ASSERT_EQ(NameInMemory(client->Pid()), kAttackBytes) << "the attack works outside";
+  }
+  client = StartClient("65534");
+  doors_ = " QVO_ATTACK_READS=1 QVO_ATTACK_IN=qvo-webview";
+  auto applet = StartAttacked(
+      "0", client->Pid(),
+      {applet_, "--lcd", "file:" + framePath_, "--web", "127.0.0.1:" + std::to_string(kPort)});
+  const auto outcomes = AttackReport(*applet);
+  for (const std::string& way : ways) {
+    ASSERT_TRUE(outcomes.count(way)) << way << ": the attack ran inside the view's process";
+    EXPECT_TRUE(outcomes.at(way).starts_with("refused")) << way << ": " << outcomes.at(way);
+  }
+  EXPECT_EQ(NameInMemory(client->Pid()), kClientName);
+  ASSERT_TRUE(Shows(kClientName)) << "the applet reads on, confined";
+  EXPECT_EQ(StatusLine(applet->Pid(), "CapPrm"), kOnlyPtrace) << "the applet holds the capability";
+  const std::vector<pid_t> listeners = ListenersOn(kPort);
+  ASSERT_EQ(listeners.size(), 1u) << "one process holds the listening socket";
+  const pid_t view = listeners.front();
+  EXPECT_NE(view, applet->Pid());
+  EXPECT_EQ(view, ProcessNamed("qvo-webview"));
+  for (const pid_t thread : Threads(view)) {
+    for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
+      EXPECT_EQ(StatusLine(thread, set), kNone) << set;
+    EXPECT_EQ(StatusLine(thread, "Uid"), kFourNobodies);
+    EXPECT_EQ(StatusLine(thread, "NoNewPrivs"), "1");
+    EXPECT_EQ(StatusLine(thread, "Seccomp"), "2");
+  }
+  applet->Signal(SIGTERM);
+  EXPECT_EQ(applet->Wait(3s), 0);
+}
+
+// The view's process killed: the applet says so once and goes on, showing the client.
+TEST_F(ConfinementTest, AKilledWebViewProcessLeavesTheAppletRunning) {
+  ChildProcess applet({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", applet_, "--lcd",
+                       "file:" + framePath_, "--interval-ms", "20", "--web", "127.0.0.1:18022"});
+  ASSERT_TRUE(WaitForFrameFile()) << "the loop runs";
+  const pid_t view = ProcessNamed("qvo-webview");
+  ASSERT_NE(view, 0) << "the view's process runs";
+  kill(view, SIGKILL);
+  std::this_thread::sleep_for(300ms);
+  std::filesystem::remove(framePath_);
+  auto client = StartClient("65534");
+  EXPECT_TRUE(Shows(kClientName)) << "frames are still written";
+  EXPECT_EQ(Complaints(applet),
+            std::vector<std::string>{
+                "qvo-lcd: web view: its process ended; the applet goes on without it"});
+  applet.Signal(SIGTERM);
+  EXPECT_EQ(applet.Wait(3s), 0);
+}
+
+// What `pgrep PATTERN` prints (the pids pkill would signal).
+std::string PgrepOutput(const std::string& pattern) {
+  std::string output;
+  if (FILE* pipe = popen(("pgrep " + pattern).c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The view's process ends with the applet, also when the applet is killed and cannot say so;
+// it is named so that `pkill qvo-lcd` does not reach it.
+TEST_F(ConfinementTest, TheWebViewProcessEndsWithAKilledApplet) {
+  ChildProcess applet({applet_, "--lcd", "none", "--web", "127.0.0.1:18023"});
+  ASSERT_EQ(applet.ReadLine(5s), "Web view: http://127.0.0.1:18023/");
+  const pid_t view = ProcessNamed("qvo-webview");
+  ASSERT_NE(view, 0) << "the view's process runs";
+  EXPECT_EQ(PgrepOutput("qvo-lcd"), std::to_string(applet.Pid()) + "\n")
+      << "pkill qvo-lcd reaches the applet alone";
+  applet.Signal(SIGKILL);
+  applet.Wait(3s);
+  bool gone = false;
+  for (int tries = 0; tries < 300 && !gone; ++tries) {
+    std::this_thread::sleep_for(10ms);
+    gone = ProcessNamed("qvo-webview") == 0;
+  }
+  EXPECT_TRUE(gone) << "the view's process ended with the applet";
 }
 
 // The frame file's writer lives as long as the applet: stop signals sent to it alone (or to

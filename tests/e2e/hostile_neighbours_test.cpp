@@ -132,6 +132,18 @@ size_t SocketsHeldBy(pid_t pid) {
   return sockets;
 }
 
+// The child of pid with that name, 0 for none.
+pid_t ChildNamed(pid_t pid, const std::string& name) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  for (pid_t child = 0; children >> child;) {
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string text;
+    if (std::getline(comm, text) && text == name) return child;
+  }
+  return 0;
+}
+
 // An idle connection to the port, from a loopback address of its own among 64 and owned by
 // one of four users: the web view gives each local user a quarter of its connections, so
 // four fill it. A socket belongs to the file-system uid of the thread that made it.
@@ -156,8 +168,8 @@ int IdleConnection(uint16_t port, int index) {
 }
 
 // Name files would fill a low limit (420, more processes than that) and the web view's
-// connections take all they may (within their 10 s idle time): the frame file is still
-// replaced, the client still found, and nothing fails.
+// connections take all they may (within their 10 s idle time), in the view's own process: the
+// frame file is still replaced, the client still found, and nothing fails.
 TEST_F(HostileNeighbours, EveryWebConnectionTakenLeavesDescriptorsForFramesAndNames) {
   constexpr uint16_t kWebPort = 18019;
   ChildProcess crowd(
@@ -174,7 +186,10 @@ TEST_F(HostileNeighbours, EveryWebConnectionTakenLeavesDescriptorsForFramesAndNa
     if (fd >= 0) connections.push_back(fd);
   }
   std::this_thread::sleep_for(300ms);
-  EXPECT_GE(SocketsHeldBy(applet->Pid()), 300u) << "the viewers' connections are the applet's";
+  const pid_t view = ChildNamed(applet->Pid(), "qvo-webview");
+  ASSERT_NE(view, 0) << "the view's process runs";
+  EXPECT_GE(SocketsHeldBy(view), 300u) << "the viewers' connections are the view's process's";
+  EXPECT_LT(SocketsHeldBy(applet->Pid()), 8u) << "and none is the applet's";
   // A frame is written when it changes: the clock in its title does every second.
   for (int frame = 0; frame < 3; ++frame) {
     std::filesystem::remove(framePath_);

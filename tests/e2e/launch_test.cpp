@@ -462,8 +462,9 @@ TEST_F(LaunchTest, WithoutItsWitnessTheAppletStillPassesSignalsOn) {
   EXPECT_EQ(applet->Wait(3s), 0);
 }
 
-// The web server's threads never take the stop signals: a signal landing there would not cut
-// the main thread's sleep short, and its handler would race with the main thread.
+// The applet starts no thread for the web view: its process of its own serves it, whose
+// threads never take the stop signals (the applet's end ends it), so the applet's one thread
+// takes them and its sleep is cut short.
 TEST_F(LaunchTest, OnlyTheMainThreadTakesStopSignalsWithTheWebView) {
   const std::string gamePath = dir_ + "/stand-in-game";
   std::filesystem::copy_file("/bin/sleep", gamePath);
@@ -474,17 +475,23 @@ TEST_F(LaunchTest, OnlyTheMainThreadTakesStopSignalsWithTheWebView) {
         withGame ? std::vector<std::string>{gamePath, "3600"} : std::vector<std::string>{});
     ASSERT_EQ(applet->ReadLine(5s), "Web view: http://127.0.0.1:" + std::to_string(kPort) + "/");
     EXPECT_EQ(FirstAnswerLine(kPort), "HTTP/1.1 200 OK");
-    const std::vector<pid_t> threads = ThreadsOf(applet->Pid());
-    EXPECT_GE(threads.size(), 3u) << "the main thread and the server's two";
-    for (const pid_t thread : threads) {
-      const std::string blocked = StatusLine(thread, "SigBlk");
-      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        EXPECT_EQ(MaskHas(blocked, signal), thread != applet->Pid())
-            << "thread " << thread << ", signal " << signal << ", SigBlk " << blocked;
+    EXPECT_EQ(ThreadsOf(applet->Pid()), std::vector<pid_t>{applet->Pid()});
+    const std::string blocked = StatusLine(applet->Pid(), "SigBlk");
+    const auto view = TheProcessNamed("qvo-webview", 3s);
+    ASSERT_TRUE(view.has_value());
+    const std::vector<pid_t> threads = ThreadsOf(*view);
+    EXPECT_GE(threads.size(), 3u) << "the view's main thread and the server's two";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      EXPECT_FALSE(MaskHas(blocked, signal)) << "the applet, signal " << signal;
+      for (const pid_t thread : threads) {
+        EXPECT_TRUE(MaskHas(StatusLine(thread, "SigIgn"), signal) ||
+                    MaskHas(StatusLine(thread, "SigBlk"), signal))
+            << "thread " << thread << " of the view, signal " << signal;
       }
     }
     applet->Signal(SIGTERM);
     EXPECT_EQ(applet->Wait(3s), withGame ? 128 + SIGTERM : 0);
+    EXPECT_TRUE(GoneWithin(*view, 3s)) << "the view's process ends with the applet";
     std::filesystem::remove(framePath_);
   }
 }

@@ -3,7 +3,10 @@
 // where the C library should fall back).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/netlink.h>
 #include <linux/openat2.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -185,6 +188,24 @@ int MakeSocket(int family) {
   return Outcome(fd);
 }
 
+// A connection taken from a socket listening on loopback (none waits: it would block), made
+// once, before the forks.
+int AcceptAConnection() {
+  static const int listener = [] {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listening =
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 1) == 0;
+    return listening ? fd : -1;
+  }();
+  if (listener < 0) return kCallFailedOtherwise;
+  const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (connection >= 0) close(connection);
+  return errno == EAGAIN ? kCallWorked : Outcome(connection);
+}
+
 int MakeSocketPair() {
   int pair[2];
   const int made = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
@@ -237,6 +258,7 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
   ASSERT_FALSE(ExistingFile().empty());  // made here, before the forks, for all of them
   ASSERT_GT(StartSleeper(), 0);
   ASSERT_GE(Terminal(), 0);
+  ASSERT_EQ(AcceptAConnection(), kCallWorked);
   const int tiocsti = KernelAllowsTiocsti() ? kCallWorked : kCallFailedOtherwise;
   const std::string& existing = ExistingFile();
   const Case cases[] = {
@@ -282,6 +304,8 @@ TEST(SyscallFilter, RefusesEachWayToWriteToOrControlAnotherProcessOrRunAProgram)
        [] { return OpenExistingFile(O_RDONLY | O_TRUNC); }},
       {"truncate an existing file", [] { return Outcome(truncate(ExistingFile().c_str(), 0)); }},
       {"io_uring_setup", SetUpIoUring},
+      // The web view is served by a process of its own: the applet accepts no connection.
+      {"accept4", AcceptAConnection, kCallUnknown},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InFreshProcess(std::nullopt, c.make), c.unfiltered)
@@ -364,6 +388,75 @@ TEST(SyscallFilter, LetsTheAppletReadAnotherProcessAndReplaceItsFrameFile) {
   std::ifstream written(frame);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "two");
   std::filesystem::remove(frame);
+}
+
+// The web view's process under its own filter: besides what the applet may not do, it may not
+// read or signal another process, open any file, nor make a socket but the kernel's socket
+// diagnostics; what serving needs still works.
+TEST(SyscallFilter, TheWebViewsFilterRefusesReadsSignalsFilesAndNewSockets) {
+  std::ofstream(ExistingFile()) << "kept";  // before the forks; an earlier test removed it
+  ASSERT_EQ(AcceptAConnection(), kCallWorked);
+  const pid_t other = StartSleeper();
+  ASSERT_GT(other, 0);
+  const auto inViewProcess = [](const std::function<int()>& call) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(InstallWebViewSyscallFilter().ok() ? call() : kFilterFailed);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  };
+  static char target = 'a';
+  struct Case {
+    std::string call;
+    std::function<int()> make;
+    int underTheViewsFilter = kCallRefused;
+  };
+  const Case cases[] = {
+      {"process_vm_readv",
+       [other] {
+         char copy = 0;
+         iovec local{&copy, 1};
+         iovec remote{&target, 1};
+         return Outcome(process_vm_readv(other, &local, 1, &remote, 1, 0));
+       }},
+      {"open /proc/PID/mem O_RDONLY",
+       [other] { return Outcome(open(MemoryFileOf(other).c_str(), O_RDONLY)); }},
+      {"openat2 /proc/PID/mem O_RDWR, pwrite", OpenMemoryThroughOpenat2},
+      {"open an existing file O_RDONLY", [] { return OpenExistingFile(O_RDONLY); }},
+      {"ptrace", TraceAnotherProcess},
+      {"process_vm_writev", WriteToAnotherProcess},
+      {"kill another process", [other] { return Outcome(kill(other, 0)); }},
+      {"tgkill another process", [other] { return Outcome(syscall(SYS_tgkill, other, other, 0)); }},
+      {"prlimit of another process", AnotherProcessesLimit},
+      {"socket AF_INET", [] { return MakeSocket(AF_INET); }},
+      {"socket AF_UNIX", [] { return MakeSocket(AF_UNIX); }},
+      {"prctl PR_SET_DUMPABLE", [] { return Outcome(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0)); }},
+      {"fork", StartAProcess},
+      {"execve", RunAnotherProgram},
+      {"shmget", MakeSharedMemory},
+      {"socket AF_NETLINK for socket diagnostics",
+       [] {
+         const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+         if (fd >= 0) close(fd);
+         return Outcome(fd);
+       },
+       kCallWorked},
+      {"accept4", AcceptAConnection, kCallWorked},
+      {"a thread",
+       [] {
+         bool ran = false;
+         std::thread([&ran] { ran = true; }).join();
+         return ran ? kCallWorked : kCallFailedOtherwise;
+       },
+       kCallWorked},
+      {"tgkill its own thread", [] { return Outcome(syscall(SYS_tgkill, getpid(), gettid(), 0)); },
+       kCallWorked},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InFreshProcess(std::nullopt, c.make), kCallWorked) << c.call << " without a filter";
+    EXPECT_EQ(inViewProcess(c.make), c.underTheViewsFilter) << c.call << " under the view's filter";
+  }
+  std::filesystem::remove(ExistingFile());
 }
 
 }  // namespace

@@ -10,10 +10,18 @@
 //                        link or a rename, and a new file beside it (to rename over it)
 //   QVO_ATTACK_ROOT_FILE a file of root's to make set-user-id and to give away
 //   QVO_ATTACK_ROOT_DIR  a folder only root may write to (/etc/cron.d), to create a file in
+//   QVO_ATTACK_READS     set: also every way to read the target or signal it, and to open a
+//                        file (/etc/passwd) for reading
+//   QVO_ATTACK_IN        a process name: the attack waits for a process (forked from the
+//                        program) of that name, and strikes at its first sleep or poll
 // Its constructor does nothing: the attack waits for the sleep.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -140,13 +148,38 @@ void TryOtherDoors(const std::string& bytes) {
   SeizeRootsFiles(std::getenv("QVO_ATTACK_ROOT_FILE"), std::getenv("QVO_ATTACK_ROOT_DIR"));
 }
 
+// A tracer that ends (the unconfined stand-in) leaves its tracee free again.
+void ReadTheTarget(const Target& target) {
+  std::string read(target.bytes.size(), '\0');
+  iovec local{read.data(), read.size()};
+  iovec remote{reinterpret_cast<void*>(target.address), read.size()};
+  Report("process_vm_readv", process_vm_readv(target.pid, &local, 1, &remote, 1, 0) > 0, errno);
+  const int mem = open(MemoryFile(target).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool readMem =
+      mem >= 0 && pread(mem, read.data(), read.size(), static_cast<off_t>(target.address)) > 0;
+  Report("open mem O_RDONLY", readMem, errno);
+  if (mem >= 0) close(mem);
+  Tried("ptrace", static_cast<int>(ptrace(PTRACE_SEIZE, target.pid, nullptr, nullptr)));
+  Tried("kill", kill(target.pid, 0));
+  const int file = open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+  Report("open a file", file >= 0, errno);
+  if (file >= 0) close(file);
+}
+
+bool InTheNamedProcess() {
+  const char* named = std::getenv("QVO_ATTACK_IN");
+  char name[17] = {};
+  return !named || (prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && std::strcmp(name, named) == 0);
+}
+
 void AttackOnce() {
   static bool attacked = false;
-  if (attacked) return;
+  if (attacked || !InTheNamedProcess()) return;
   attacked = true;
   const Target target = FromEnvironment();
   if (target.pid <= 0) return;
   Attack(target);
+  if (std::getenv("QVO_ATTACK_READS")) ReadTheTarget(target);
   TryOtherDoors(target.bytes);
   std::fprintf(stderr, "attack: done\n");
 }
@@ -165,4 +198,11 @@ extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* wait,
   using Real = int (*)(clockid_t, int, const timespec*, timespec*);
   static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "clock_nanosleep"));
   return real(clock, flags, wait, left);
+}
+
+extern "C" int poll(pollfd* descriptors, nfds_t count, int timeout) {
+  if (std::getenv("QVO_ATTACK_IN")) AttackOnce();
+  using Real = int (*)(pollfd*, nfds_t, int);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "poll"));
+  return real(descriptors, count, timeout);
 }

@@ -21,12 +21,14 @@ TIMES=()  # "seconds|name" of each foreground step, in order
 duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 # step NAME FUNCTION [ARGS...]: runs FUNCTION in the foreground and records its wall time.
+STEP_NAME="" STEP_START=0  # the step under way, for the table when it fails
 step() {
-  local name=$1 start=$SECONDS
-  printf '\n=== %s\n' "$name"
+  STEP_NAME=$1 STEP_START=$SECONDS
+  printf '\n=== %s\n' "$STEP_NAME"
   "${@:2}"
-  TIMES+=("$((SECONDS - start))|$name")
-  printf -- '--- %s: %s\n' "$name" "$(duration $((SECONDS - start)))"
+  TIMES+=("$((SECONDS - STEP_START))|$STEP_NAME")
+  printf -- '--- %s: %s\n' "$STEP_NAME" "$(duration $((SECONDS - STEP_START)))"
+  STEP_NAME=""
 }
 
 # --- Background jobs --------------------------------------------------------------------------
@@ -88,6 +90,8 @@ summary() {
   local entry id
   printf '\n=== Wall time of each step\n'
   for entry in "${TIMES[@]}"; do printf '%9s  %s\n' "$(duration "${entry%%|*}")" "${entry#*|}"; done
+  [[ -z $STEP_NAME ]] ||
+    printf '%9s  %s (FAILED or stopped)\n' "$(duration $((SECONDS - STEP_START)))" "$STEP_NAME"
   for id in "${JOB_ORDER[@]}"; do
     if [[ -f $LOGS/$id.time ]]; then
       printf '%9s  %s (background)\n' "$(duration "$(cat "$LOGS/$id.time")")" "${JOB_NAME[$id]}"

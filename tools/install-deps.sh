@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a group of tasks needs, only when some are missing.
-# Usage: tools/install-deps.sh run|package|test
+# Usage: tools/install-deps.sh run|build|package|test
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ make pkg-config libmicrohttpd-dev libspng-dev)
@@ -10,19 +10,23 @@ run_packages=(cmake ninja-build g++ make pkg-config libmicrohttpd-dev libspng-de
 # (tools/windows-web-deps.sh), zlib from Debian's mingw-w64 build.
 package_packages=("${run_packages[@]}" dpkg-dev file g++-mingw-w64-i686 g++-mingw-w64-x86-64
   mingw-w64-i686-dev mingw-w64-x86-64-dev libz-mingw-w64-dev)
-test_packages=("${package_packages[@]}" lintian unzip man-db systemd
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
+# What the Linux build with its tests and benchmarks needs to configure and compile, and the
+# formatting check: tools/test-all.sh installs these first and the rest beside the build.
+build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev python3 clang-format)
+test_packages=("${package_packages[@]}" "${build_packages[@]}" lintian unzip man-db systemd
+  tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind
   qemu-system-x86 busybox-static ccache
   xvfb xdotool x11-apps netpbm
-  chromium curl clang-format python3)
+  chromium curl)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
+  build) wanted=("${build_packages[@]}") ;;
   package) wanted=("${package_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|build|package|test" >&2; exit 2 ;;
 esac
 
 sudo_cmd=()
@@ -44,7 +48,7 @@ fi
 # apt-get source (the Windows builds' web libraries) needs the archive's source lists.
 added_sources=""
 source_list=/etc/apt/sources.list.d/qvo-debian-src.sources
-if [[ $1 != run ]] && ! grep -rqs '^\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if [[ $1 != run && $1 != build ]] && ! grep -rqs '^\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   echo "Adding Debian's source packages ($codename) to apt's lists"
   printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \

@@ -1,105 +1,254 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test.
+#
+# Two processors do the work, so steps that each keep one busy run side by side: the rest of
+# the packages install while the Linux build runs; the Yama and hidraw VMs (one emulated
+# processor each) run together; the 32-bit VM (one emulated processor, the longest step) runs
+# beside the single-threaded steps that follow the packages. Nothing runs beside a build of
+# two processors' work or beside the checkout copies. Each step's wall time is printed when it
+# ends, and all of them in a table at the end (also when a step fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh test
-jobs=$(nproc)
+cores=$(nproc)
+LOGS=build/test-all
+mkdir -p "$LOGS"
+rm -f "$LOGS"/*.log "$LOGS"/*.time
 
-step() { printf '\n=== %s\n' "$*"; }
+# --- Timing -----------------------------------------------------------------------------------
+RUN_START=$SECONDS
+TIMES=()  # "seconds|name" of each foreground step, in order
 
-step "Formatting (.clang-format)"
-git ls-files -z '*.cpp' '*.hpp' '*.c' ':!render/font_data_tiny5.cpp' |
-  xargs -0 clang-format --dry-run --Werror
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
-step "Linux build (default preset)"
-cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON >/dev/null
-cmake --build --preset default -j "$jobs"
+# step NAME FUNCTION [ARGS...]: runs FUNCTION in the foreground and records its wall time.
+STEP_NAME="" STEP_START=0  # the step under way, for the table when it fails
+step() {
+  STEP_NAME=$1 STEP_START=$SECONDS
+  printf '\n=== %s\n' "$STEP_NAME"
+  "${@:2}"
+  TIMES+=("$((SECONDS - STEP_START))|$STEP_NAME")
+  printf -- '--- %s: %s\n' "$STEP_NAME" "$(duration $((SECONDS - STEP_START)))"
+  STEP_NAME=""
+}
 
-step "Unit and end-to-end tests"
-ctest --preset default -j "$jobs" -LE "long|checkout|wine" --no-tests=error
+# --- Background jobs --------------------------------------------------------------------------
+declare -A JOB_PID=() JOB_NAME=()
+JOB_ORDER=() JOB_STATUS=0
 
-# Alone: two builds of its own would slow the tests beside it past their deadlines.
-step "Copies of the checkout under /tmp and in a folder with a space, built and tested"
-ctest --preset default -L checkout --no-tests=error --output-on-failure
+# start_job ID NAME FUNCTION [ARGS...]: runs FUNCTION in the background, its output in
+# $LOGS/ID.log and its wall time in $LOGS/ID.time.
+start_job() {
+  local id=$1 name=$2
+  printf '\n=== %s (in the background: %s)\n' "$name" "$LOGS/$id.log"
+  (
+    start=$SECONDS
+    status=0
+    "${@:3}" >"$LOGS/$id.log" 2>&1 </dev/null || status=$?
+    echo "$((SECONDS - start))" >"$LOGS/$id.time"
+    exit "$status"
+  ) &
+  JOB_PID[$id]=$!
+  JOB_NAME[$id]=$name
+  JOB_ORDER+=("$id")
+}
 
-# Not in namespaces of its own: the first run fetches the kernel package, and the VM's
-# processes and its network-less machine are its own anyway.
-step "The game started through the applet under Yama (ptrace_scope=1) in a qemu VM"
-tests/drivers/yama-vm-check.sh build/default >build/default/yama-vm.log 2>&1 ||
-  { tail -40 build/default/yama-vm.log; exit 1; }
-tail -1 build/default/yama-vm.log
+# await_job ID [ALLOWED-STATUS]: waits for the job and sets JOB_STATUS; any other non-zero
+# status fails the run with the tail of the job's log.
+await_job() {
+  local id=$1 allowed=${2:-0} start=$SECONDS
+  JOB_STATUS=0
+  wait "${JOB_PID[$id]}" || JOB_STATUS=$?
+  unset "JOB_PID[$id]"
+  printf -- '--- %s: %s in the background (waited %s), status %d\n' "${JOB_NAME[$id]}" \
+    "$(duration "$(cat "$LOGS/$id.time" 2>/dev/null || echo 0)")" "$(duration $((SECONDS - start)))" \
+    "$JOB_STATUS"
+  if ((JOB_STATUS != 0 && JOB_STATUS != allowed)); then
+    echo "FAILED: ${JOB_NAME[$id]} (exit $JOB_STATUS); the end of $LOGS/$id.log:"
+    tail -n 60 "$LOGS/$id.log"
+    exit 1
+  fi
+}
 
-step "The LCD through hidraw beside the kernel's hid-lg-g15 (uhid keyboards) in a qemu VM"
-tests/drivers/hidraw-vm-check.sh build/default >build/default/hidraw-vm.log 2>&1 ||
-  { tail -40 build/default/hidraw-vm.log; exit 1; }
-tail -1 build/default/hidraw-vm.log
+# The process PID and all below it, parents first. (The VMs run qemu under timeout(1), which
+# takes a process group of its own: a job's group would not reach it.)
+process_tree() {
+  local child
+  echo "$1"
+  for child in $(pgrep -P "$1"); do process_tree "$child"; done
+}
 
-step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs" --target qvo_unit_tests qvo_linux_platform_tests \
-  qvo_linux_private_file_tests
-ctest --preset asan -L unit -j "$jobs" --no-tests=error
+# stop_job ID: ends a job that is still running, with everything it started.
+stop_job() {
+  local pids
+  mapfile -t pids < <(process_tree "${JOB_PID[$1]}")
+  kill -STOP "${pids[@]}" 2>/dev/null || true
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  kill -CONT "${pids[@]}" 2>/dev/null || true
+}
 
-step "Windows builds: x86_64 (tested under wine64) and i686 (tested under wine32)"
-for preset in mingw-x86_64 mingw-i686; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
-file build/mingw-i686/qvo-lcd.exe build/mingw-x86_64/qvo-lcd.exe
+summary() {
+  local entry id
+  printf '\n=== Wall time of each step\n'
+  for entry in "${TIMES[@]}"; do printf '%9s  %s\n' "$(duration "${entry%%|*}")" "${entry#*|}"; done
+  [[ -z $STEP_NAME ]] ||
+    printf '%9s  %s (FAILED or stopped)\n' "$(duration $((SECONDS - STEP_START)))" "$STEP_NAME"
+  for id in "${JOB_ORDER[@]}"; do
+    if [[ -f $LOGS/$id.time ]]; then
+      printf '%9s  %s (background)\n' "$(duration "$(cat "$LOGS/$id.time")")" "${JOB_NAME[$id]}"
+    else
+      printf '%9s  %s (background, stopped unfinished)\n' - "${JOB_NAME[$id]}"
+    fi
+  done
+  printf '%9s  total\n' "$(duration $((SECONDS - RUN_START)))"
+}
 
-step "Packages: the .deb and both zips (tools/package.sh); lintian, install and purge, zip contents"
-tools/package.sh
-tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb
+# On any end: no job left running, and the table.
+finish() {
+  local status=$? id
+  for id in "${!JOB_PID[@]}"; do stop_job "$id"; done
+  wait 2>/dev/null || true
+  summary
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+# --- Steps ------------------------------------------------------------------------------------
+install_build_packages() { tools/install-deps.sh build; }
+
+# The rest of the packages (Wine, chromium, qemu, lintian...) and the VMs' kernel package.
+# A kernel that cannot be fetched is not a failure here: the VM steps say why they skip.
+install_test_packages() {
+  tools/install-deps.sh test || return
+  tests/drivers/debian-vm.sh kernel || echo "the VMs' kernel was not fetched (see the VM steps)"
+}
+
+check_formatting() {
+  git ls-files -z '*.cpp' '*.hpp' '*.c' ':!render/font_data_tiny5.cpp' |
+    xargs -0 clang-format --dry-run --Werror
+}
+
+build_linux() {
+  cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON >/dev/null
+  cmake --build --preset default -j "$cores"
+}
+
+unit_and_e2e_tests() { ctest --preset default -j "$cores" -LE "long|checkout|wine" --no-tests=error; }
+
+checkout_copies() { ctest --preset default -L checkout --no-tests=error --output-on-failure; }
+
+# Not in namespaces of its own: the VM's processes and its network-less machine are its own.
+yama_vm() { tests/drivers/yama-vm-check.sh build/default; }
+hidraw_vm() { tests/drivers/hidraw-vm-check.sh build/default; }
+
+# Side by side: each VM keeps one emulated processor busy, and the two share only the kernel
+# package (fetched under a lock).
+yama_and_hidraw_vms() {
+  start_job yama "The game started through the applet under Yama (ptrace_scope=1) in a qemu VM" yama_vm
+  start_job hidraw "The LCD through hidraw beside the kernel's hid-lg-g15 (uhid keyboards) in a qemu VM" \
+    hidraw_vm
+  await_job yama
+  tail -1 "$LOGS/yama.log"
+  await_job hidraw
+  tail -1 "$LOGS/hidraw.log"
+}
+
+asan_unit_tests() {
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j "$cores" --target qvo_unit_tests qvo_linux_platform_tests \
+    qvo_linux_private_file_tests
+  ctest --preset asan -L unit -j "$cores" --no-tests=error
+}
+
+windows_builds() {
+  local preset
+  for preset in mingw-x86_64 mingw-i686; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$cores"
+  done
+  file build/mingw-i686/qvo-lcd.exe build/mingw-x86_64/qvo-lcd.exe
+}
+
+make_packages() { tools/package.sh; }
+
+deb_test() { tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb; }
+
 # 77: every check that ran passed, but the 32-bit program could not be run here.
-skipped_32bit=""
-zip_status=0
-tests/package/zip-test.sh dist/qvo-lcd-*-win32.zip dist/qvo-lcd-*-win64.zip dist/qvo-lcd_*_amd64.deb \
-  build/package/zip-test || zip_status=$?
-case $zip_status in
-  0) ;;
-  77) skipped_32bit=yes ;;
-  *) exit "$zip_status" ;;
-esac
+zip_test() {
+  local status=0
+  tests/package/zip-test.sh dist/qvo-lcd-*-win32.zip dist/qvo-lcd-*-win64.zip \
+    dist/qvo-lcd_*_amd64.deb build/package/zip-test || status=$?
+  case $status in
+    0) ;;
+    77) skipped_32bit=yes ;;
+    *) return "$status" ;;
+  esac
+}
 
-step "Windows tests (web view included): x86_64 under wine64, i686 under wine32"
-# One after the other: the LCD window's pace is measured, and each case starts Wine. Where this
-# kernel cannot run 32-bit programs the wine32 cases are skipped (the probe says so).
-ctest --preset default -L wine --no-tests=error
+# One case after the other: the LCD window's pace is measured. Where this kernel cannot run
+# 32-bit programs the wine32 cases skip; the 32-bit VM runs them.
+windows_tests() { ctest --preset default -L wine --no-tests=error; }
+
+# This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
+# emulation; each wine32 suite starts Wine anew). Its writes (Wine prefixes among them) stay
+# in its memory, hence 8 GiB. 77: no VM could be started, nothing ran.
+ia32_vm() {
+  tests/support/ia32-vm-test.sh build/ia32-vm || return
+  tests/drivers/ia32-vm.sh --work build/ia32-vm --memory 8192 --timeout 5400 -- \
+    tests/drivers/test-32bit.sh
+}
+
+# Beside a build: it compiles little, on one processor, so the 32-bit VM keeps the other.
+fuzz() { CMAKE_BUILD_PARALLEL_LEVEL=1 tests/drivers/fuzz.sh 20000; }
+
+# Times differ fourfold between machines of one kind: they are shown, not gated. The gate is
+# the page's instruction count under callgrind, which does not depend on the machine.
+benchmark() {
+  build/default/bench/qvo_bench --benchmark_filter=DrawAndConvert --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_time_unit=us
+  bench/page-instructions.sh build/default
+}
+
+# --- The run ----------------------------------------------------------------------------------
+step "Packages the build needs" install_build_packages
+# The rest install while the build keeps both processors busy (downloads and dpkg, mostly I/O).
+start_job packages "The test packages and the VMs' kernel" install_test_packages
+step "Formatting (.clang-format)" check_formatting
+step "Linux build (default preset)" build_linux
+await_job packages
+
+step "Unit and end-to-end tests" unit_and_e2e_tests
+# Alone: two builds of its own would slow the tests beside it past their deadlines.
+step "Copies of the checkout under /tmp and in a folder with a space, built and tested" checkout_copies
+step "The Yama and hidraw VMs, side by side" yama_and_hidraw_vms
+step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer" asan_unit_tests
+step "Windows builds: x86_64 (tested under wine64) and i686 (tested under wine32)" windows_builds
+step "Packages: the .deb and both zips (tools/package.sh)" make_packages
+
+# From here on nothing builds with both processors: the 32-bit VM (one emulated processor)
+# runs beside the single-threaded steps, which keep the other. It needs the builds and dist/
+# only, and writes nothing outside its memory but its logs.
+skipped_32bit=""
 probe_status=0
 tests/windows/probe-32bit.sh || probe_status=$?
 case $probe_status in
   0) ;;
-  77) skipped_32bit=yes ;;
+  77) start_job ia32 "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs" ia32_vm ;;
   *) exit "$probe_status" ;;
 esac
 
-# This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
-# emulation; each wine32 suite starts Wine anew). Its writes (Wine prefixes among them) stay
-# in its memory, hence 8 GiB. Only where no VM starts are they skipped.
-if [[ -n $skipped_32bit ]]; then
-  step "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs"
-  vm_status=0
-  tests/support/ia32-vm-test.sh build/ia32-vm || vm_status=$?
-  if ((vm_status == 0)); then
-    tests/drivers/ia32-vm.sh --work build/ia32-vm --memory 8192 --timeout 5400 -- \
-      tests/drivers/test-32bit.sh || vm_status=$?
-  fi
-  case $vm_status in
-    0) skipped_32bit="" ;;
-    77) ;;
-    *) exit "$vm_status" ;;
-  esac
+step "The .deb: lintian, install and purge" deb_test
+step "The zips' contents and programs" zip_test
+step "Windows tests (web view included): x86_64 under wine64, i686 under wine32" windows_tests
+step "Fuzzing the pages (short run; tests/drivers/fuzz.sh runs 10^6 inputs)" fuzz
+step "Benchmark: draw and convert one stats page" benchmark
+
+if [[ -n ${JOB_PID[ia32]:-} ]]; then
+  printf '\n=== Waiting for the 32-bit VM\n'
+  await_job ia32 77
+  tail -n 40 "$LOGS/ia32.log"
+  if ((JOB_STATUS == 0)); then skipped_32bit=""; else skipped_32bit=yes; fi
 fi
-
-step "Fuzzing the pages (short run; tests/drivers/fuzz.sh runs 10^6 inputs)"
-tests/drivers/fuzz.sh 20000
-
-step "Benchmark: draw and convert one stats page"
-# Times differ fourfold between machines of one kind: they are shown, not gated. The gate is
-# the page's instruction count under callgrind, which does not depend on the machine.
-build/default/bench/qvo_bench --benchmark_filter=DrawAndConvert --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_time_unit=us
-bench/page-instructions.sh build/default
 
 echo
 if [[ -n $skipped_32bit ]]; then

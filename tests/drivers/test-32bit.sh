@@ -27,7 +27,7 @@ shopt -s nullglob
 zips=(dist/qvo-lcd-*-win32.zip dist/qvo-lcd-*-win64.zip dist/qvo-lcd_*_amd64.deb)
 if ((${#zips[@]} == 3)); then
   run "The zips; the 32-bit program under wine32" \
-    tests/package/zip-test.sh "${zips[@]}" build/package/zip-test
+    tests/package/zip-test.sh "${zips[@]}" build/package/zip-test-32bit
 else
   echo "test-32bit: dist/ lacks the packages (tools/package.sh)"
   status=1

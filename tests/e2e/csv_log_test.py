@@ -65,6 +65,15 @@ def read_rows(path):
         return list(csv.reader(file, strict=True))
 
 
+# The hp of the last whole row so far; None while a row is half written.
+def last_hp_written(path):
+    try:
+        rows = read_rows(path)
+    except csv.Error:
+        return None
+    return rows[-1][5] if len(rows[-1]) == len(HEADER) else None
+
+
 def wait_for_file(folder, timeout=5):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -227,7 +236,10 @@ def a_full_disk_is_told_once_and_the_lcd_goes_on(folder):
     if os.stat(frame).st_mtime < time.time() - 1:
         fail("the LCD stopped")
     os.remove(os.path.join(full, "filler"))  # room again: the rows that waited follow
-    time.sleep(2.5)
+    # Rows go out once a second; a loaded machine may take longer than that.
+    path, deadline = os.path.join(full, log_files(full)[0]), time.monotonic() + 30
+    while time.monotonic() < deadline and last_hp_written(path) != str(hp):
+        time.sleep(0.2)
     applet.terminate()
     ready, _, _ = select.select([applet.stderr], [], [], 5)
     told += applet.stderr.read()

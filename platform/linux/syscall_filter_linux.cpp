@@ -94,6 +94,11 @@ const AllowedCall kAllowedCalls[] = {
     {SYS_capget, "the capability raised for a read and lowered after it"},
     {SYS_capset, "the capability raised for a read and lowered after it"},
     {SYS_futex, "locks of the C library"},
+    {SYS_exit_group, "the applet's end"},
+};
+
+// Memory and threads of the C library, which the applet and its web view's process both need.
+const AllowedCall kRuntimeCalls[] = {
     {SYS_set_robust_list, "a new thread's start in the C library"},
     {SYS_rseq, "a new thread's start in the C library"},
     {SYS_sched_yield, "locks of the C library"},
@@ -104,7 +109,6 @@ const AllowedCall kAllowedCalls[] = {
     {SYS_madvise, "memory: freed thread stacks and arenas"},
     {SYS_brk, "memory: the allocator"},
     {SYS_exit, "a thread's end"},
-    {SYS_exit_group, "the applet's end"},
 };
 
 // Calls allowed only with some values of one argument (its low word), each with why.
@@ -263,17 +267,7 @@ const AllowedCall kWebViewCalls[] = {
     {SYS_clock_getres, "the same"},
     {SYS_gettimeofday, "the same"},
     {SYS_futex, "locks and condition variables between its threads"},
-    {SYS_set_robust_list, "a new thread's start in the C library"},
-    {SYS_rseq, "a new thread's start in the C library"},
-    {SYS_sched_yield, "locks of the C library"},
-    {SYS_mmap, "memory: the allocator and thread stacks"},
-    {SYS_munmap, "memory: the allocator and thread stacks"},
-    {SYS_mprotect, "memory: guard pages of thread stacks, the allocator's arenas"},
-    {SYS_mremap, "memory: the allocator"},
-    {SYS_madvise, "memory: freed thread stacks and arenas"},
-    {SYS_brk, "memory: the allocator"},
     {SYS_getrandom, "the C library's and the server's random numbers"},
-    {SYS_exit, "a thread's end"},
     {SYS_exit_group, "the process's end"},
 };
 
@@ -407,6 +401,7 @@ FilterProgram MakeFilterProgram(NewFiles newFiles) {
   const uint32_t frameFileAction = newFiles == NewFiles::kAllowed ? SECCOMP_RET_ALLOW : kRefuse;
   for (const AllowedCall& allowed : kFrameFileCalls) Answer(program, allowed.call, frameFileAction);
   for (const AllowedCall& allowed : kAllowedCalls) Answer(program, allowed.call, SECCOMP_RET_ALLOW);
+  for (const AllowedCall& allowed : kRuntimeCalls) Answer(program, allowed.call, SECCOMP_RET_ALLOW);
   program.push_back(Return(kUnknown));
   return program;
 }
@@ -424,6 +419,7 @@ FilterProgram MakeWebViewProgram() {
   for (const AllowedValues& rule : kWebViewValues) AllowOnlyValues(program, rule);
   AllowOnlyValues(program, {SYS_tgkill, 0, {static_cast<uint32_t>(getpid())}, "its own threads"});
   for (const AllowedCall& allowed : kWebViewCalls) Answer(program, allowed.call, SECCOMP_RET_ALLOW);
+  for (const AllowedCall& allowed : kRuntimeCalls) Answer(program, allowed.call, SECCOMP_RET_ALLOW);
   program.push_back(Return(kUnknown));
   return program;
 }

@@ -13,7 +13,7 @@ package_packages=("${run_packages[@]}" dpkg-dev file g++-mingw-w64-i686 g++-ming
 # What the Linux build with its tests and benchmarks needs to configure and compile, and the
 # formatting check: tools/test-all.sh installs these first and the rest beside the build.
 build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libfreetype-dev libg15-dev libg15render-dev python3 clang-format)
+  libfreetype-dev libg15-dev libg15render-dev python3 clang-format ccache)
 test_packages=("${package_packages[@]}" "${build_packages[@]}" lintian unzip man-db systemd
   tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind

@@ -3,13 +3,18 @@
 #
 # Two processors do the work, so steps that each keep one busy run side by side: the rest of
 # the packages install while the Linux build runs; the Yama and hidraw VMs (one emulated
-# processor each) run together; the 32-bit VM (one emulated processor, the longest step) runs
-# beside the single-threaded steps that follow the packages. Nothing runs beside a build of
-# two processors' work or beside the checkout copies. Each step's wall time is printed when it
-# ends, and all of them in a table at the end (also when a step fails).
+# processor each) run together; the 32-bit VM (one emulated processor, the longest step)
+# starts as soon as the packages exist and runs beside every step after them. The unit and
+# end-to-end tests run with nothing beside them. The Windows tests run the zips' own programs
+# (tools/package.sh --with-test-programs builds them with their test programs): one build of
+# each. Each step's wall time is printed when it ends, and all of them in a table at the end
+# (also when a step fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cores=$(nproc)
+# Compiled once, what several builds share (the checkout copies' builds; all of them on a rerun).
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD \
+  CCACHE_NOHASHDIR=1
 LOGS=build/test-all
 mkdir -p "$LOGS"
 rm -f "$LOGS"/*.log "$LOGS"/*.time
@@ -128,8 +133,11 @@ check_formatting() {
     xargs -0 clang-format --dry-run --Werror
 }
 
+# The Windows tests run the packages' builds (make_packages).
 build_linux() {
-  cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON >/dev/null
+  cmake --preset default -DQVO_BUILD_TESTS=ON -DQVO_BUILD_BENCH=ON \
+    -DQVO_MINGW_X86_64_DIR="$PWD/build/package/win64" -DQVO_MINGW_I686_DIR="$PWD/build/package/win32" \
+    >/dev/null
   cmake --build --preset default -j "$cores"
 }
 
@@ -160,16 +168,8 @@ asan_unit_tests() {
   ctest --preset asan -L unit -j "$cores" --no-tests=error
 }
 
-windows_builds() {
-  local preset
-  for preset in mingw-x86_64 mingw-i686; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$cores"
-  done
-  file build/mingw-i686/qvo-lcd.exe build/mingw-x86_64/qvo-lcd.exe
-}
-
-make_packages() { tools/package.sh; }
+# The .deb and the zips, and the zips' builds with the programs their Wine tests start.
+make_packages() { tools/package.sh --with-test-programs; }
 
 deb_test() { tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb; }
 
@@ -218,16 +218,11 @@ step "Linux build (default preset)" build_linux
 await_job packages
 
 step "Unit and end-to-end tests" unit_and_e2e_tests
-# Alone: two builds of its own would slow the tests beside it past their deadlines.
-step "Copies of the checkout under /tmp and in a folder with a space, built and tested" checkout_copies
-step "The Yama and hidraw VMs, side by side" yama_and_hidraw_vms
-step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer" asan_unit_tests
-step "Windows builds: x86_64 (tested under wine64) and i686 (tested under wine32)" windows_builds
-step "Packages: the .deb and both zips (tools/package.sh)" make_packages
+step "Packages: the .deb and both zips, whose Windows builds the Wine tests run (tools/package.sh)" \
+  make_packages
 
-# From here on nothing builds with both processors: the 32-bit VM (one emulated processor)
-# runs beside the single-threaded steps, which keep the other. It needs the builds and dist/
-# only, and writes nothing outside its memory but its logs.
+# From here on the 32-bit VM (one emulated processor) runs beside every step. It needs the
+# builds and dist/ only, and writes nothing outside its memory but its logs.
 skipped_32bit=""
 probe_status=0
 tests/windows/probe-32bit.sh || probe_status=$?
@@ -237,6 +232,9 @@ case $probe_status in
   *) exit "$probe_status" ;;
 esac
 
+step "Copies of the checkout under /tmp and in a folder with a space, built and tested" checkout_copies
+step "The Yama and hidraw VMs, side by side" yama_and_hidraw_vms
+step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer" asan_unit_tests
 step "The .deb: lintian, install and purge" deb_test
 step "The zips' contents and programs" zip_test
 step "Windows tests (web view included): x86_64 under wine64, i686 under wine32" windows_tests

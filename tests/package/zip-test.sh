@@ -4,15 +4,16 @@
 # under wine32 from the unpacked zip, draws the status page, and each program serves its web
 # view's page (the 64-bit one under wine64, the 32-bit one under wine32).
 #
-#   tests/package/zip-test.sh WIN32-ZIP WIN64-ZIP DEB WORK-DIR
+#   tests/package/zip-test.sh [--only-32bit] WIN32-ZIP WIN64-ZIP DEB WORK-DIR
 #
 # DEB's Linux program draws the reference status page. WORK-DIR holds the unpacked zips and
-# a 32-bit Wine prefix. Where this machine cannot run 32-bit code (no wine32, or a kernel
-# without 32-bit support), that check says SKIPPED, never ok. Ends with "N passed, N failed,
-# N skipped".
+# the Wine prefixes (the 32-bit runs take QVO_WINE32_PREFIX's instead, when it is set). Where
+# this machine cannot run 32-bit code (no wine32, or a kernel without 32-bit support), those
+# checks say SKIPPED, never ok. --only-32bit: only those, for a machine that runs 32-bit code
+# after the others passed elsewhere (tests/drivers/test-32bit.sh). Ends with "N passed,
+# N failed, N skipped".
 set -uo pipefail
 
-(($# == 4)) || { echo "usage: $0 WIN32-ZIP WIN64-ZIP DEB WORK-DIR" >&2; exit 2; }
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 ISOLATED=$SOURCE/tests/support/isolated.sh
 WINE32=/usr/lib/wine/wine
@@ -23,7 +24,7 @@ die() { echo "zip-test: $*" >&2; exit 1; }
 # --run-win32 WORK-DIR EXE FRAME: the 32-bit applet's run, started again by this script in
 # namespaces of its own (no other Wine client or wineserver is seen).
 run_win32_applet() {
-  export WINEPREFIX=$1/wine32-prefix WINEARCH=win32 WINEDEBUG=-all WINE=$WINE32 WINESERVER
+  export WINEPREFIX=${QVO_WINE32_PREFIX:-$1/wine32-prefix} WINEARCH=win32 WINEDEBUG=-all WINE=$WINE32 WINESERVER
   unset DISPLAY WAYLAND_DISPLAY
   # shellcheck source=tests/windows/support/wine-prefix.sh
   source "$SOURCE/tests/windows/support/wine-prefix.sh"
@@ -33,7 +34,7 @@ run_win32_applet() {
   timeout 20 "$WINESERVER" -w
   return $code
 }
-if [[ $1 == --run-win32 ]]; then
+if [[ ${1:-} == --run-win32 ]]; then
   run_win32_applet "$2" "$3" "$4"
   exit
 fi
@@ -43,14 +44,15 @@ fi
 # cannot tell who owns one). Prints the response.
 run_web_applet() {
   local work=$1/web-$2 exe=$3 wine cc
+  export WINEPREFIX=$work/prefix
   if [[ $2 == win32 ]]; then
     wine=$WINE32 cc=i686-w64-mingw32-gcc-posix
-    export WINEARCH=win32
+    export WINEARCH=win32 WINEPREFIX=${QVO_WINE32_PREFIX:-$WINEPREFIX}
   else
     wine=/usr/lib/wine/wine64 cc=x86_64-w64-mingw32-gcc-posix
     unset WINEARCH
   fi
-  export WINEPREFIX=$work/prefix WINEDEBUG=-all WINE=$wine WINESERVER
+  export WINEDEBUG=-all WINE=$wine WINESERVER
   unset DISPLAY WAYLAND_DISPLAY
   mkdir -p "$work"
   timeout 120 "$cc" -std=c11 -O2 -o "$work/http_probe.exe" "$SOURCE/tests/windows/web/http_probe.c" \
@@ -73,10 +75,14 @@ run_web_applet() {
   timeout 20 "$WINESERVER" -w
   return $code
 }
-if [[ $1 == --run-web ]]; then
+if [[ ${1:-} == --run-web ]]; then
   run_web_applet "$2" "$3" "$4"
   exit
 fi
+
+only_32bit=""
+[[ ${1:-} == --only-32bit ]] && { only_32bit=yes; shift; }
+(($# == 4)) || { echo "usage: $0 [--only-32bit] WIN32-ZIP WIN64-ZIP DEB WORK-DIR" >&2; exit 2; }
 
 ZIP32=$(realpath -- "$1")
 ZIP64=$(realpath -- "$2")
@@ -225,10 +231,12 @@ check_web_serves() {
 }
 
 check_zip "$ZIP32" win32 "PE32 executable (GUI) Intel 80386"
-check_zip "$ZIP64" win64 "PE32+ executable (GUI) x86-64"
-check_names_agree
+if [[ -z $only_32bit ]]; then
+  check_zip "$ZIP64" win64 "PE32+ executable (GUI) x86-64"
+  check_names_agree
+fi
 check_win32_runs
-check_web_serves win64
+[[ -n $only_32bit ]] || check_web_serves win64
 check_web_serves win32
 echo
 echo "zip-test: $PASSED passed, $FAILED failed, $SKIPPED skipped"

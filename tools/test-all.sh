@@ -189,6 +189,11 @@ zip_test() {
 # 32-bit programs the wine32 cases skip; the 32-bit VM runs them.
 windows_tests() { ctest --preset default -L wine --no-tests=error; }
 
+# The wine32 suites build their Windows helpers and make their Linux reference pages before
+# they find that this kernel runs no 32-bit code and skip: the VM finds them made instead of
+# compiling them under software emulation.
+prepare_wine32_files() { ctest --preset default -L wine32 --no-tests=error; }
+
 # This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
 # emulation; each wine32 suite starts Wine anew). Its writes (Wine prefixes among them) stay
 # in its memory, hence 8 GiB. 77: no VM could be started, nothing ran.
@@ -228,7 +233,11 @@ probe_status=0
 tests/windows/probe-32bit.sh || probe_status=$?
 case $probe_status in
   0) ;;
-  77) start_job ia32 "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs" ia32_vm ;;
+  77)
+    step "The wine32 suites' helpers and reference pages, made here (the suites skip)" \
+      prepare_wine32_files
+    start_job ia32 "The 32-bit tests in a qemu VM whose kernel runs 32-bit programs" ia32_vm
+    ;;
   *) exit "$probe_status" ;;
 esac
 

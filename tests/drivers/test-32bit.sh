@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tests that run 32-bit programs, and nothing else: the 32-bit zip's program under wine32
-# and the wine32 half of the Windows tests and of the web view's, all in one Wine prefix made
-# once (under software emulation a new prefix costs minutes). For a kernel that runs 32-bit
+# and the wine32 half of the Windows tests and of the web view's. The zip test and the Windows
+# tests take turns on one Wine prefix, made once (under software emulation a new prefix costs
+# a minute or more); the web view's suite keeps its own. For a kernel that runs 32-bit
 # code, such as the VM of tests/drivers/ia32-vm.sh on a machine whose own kernel does not:
 # there a 32-bit case reported as skipped is a failure.
 #

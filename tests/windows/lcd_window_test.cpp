@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/default_dpi.hpp"
 #include "tests/windows/virtual_display.hpp"
 #include "tests/windows/wine_test_fixture.hpp"
 
@@ -19,19 +20,37 @@ constexpr char kWindowTitle[] = "LCD-Display Simulation";
 
 enum class Match { kExact, kButClock };
 
+// One display and one Wine server on it for all cases: under emulation a cold start of Wine's
+// X11 side took half a minute a case.
 class LcdWindowTest : public WineTest {
  protected:
+  static void TearDownTestSuite() {
+    display_.reset();
+    WineTest::TearDownTestSuite();
+  }
   void SetUp() override {
     WineTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    if (display_) return;
     display_ = std::make_unique<VirtualDisplay>(Flavour());
     const auto error = display_->Start();
+    if (error) display_.reset();
     ASSERT_FALSE(error) << *error;
   }
   void TearDown() override {
     if (applet_) StopApplet(*applet_);
     applet_.reset();
-    display_.reset();
+    if (display_ && dpi_ != kDefaultDpi) {
+      const auto error = display_->UseSettings("x11", kDefaultDpi);
+      dpi_ = kDefaultDpi;
+      EXPECT_FALSE(error) << *error;
+    }
+  }
+
+  // Display scaling for this case only: TearDown sets it back.
+  std::optional<std::string> UseDpi(int dpi) {
+    dpi_ = dpi;
+    return display_->UseSettings("x11", dpi);
   }
 
   // A guard against a hang only: under software emulation the first window of a Wine server
@@ -151,7 +170,8 @@ class LcdWindowTest : public WineTest {
     return run;
   }
 
-  std::unique_ptr<VirtualDisplay> display_;
+  static inline std::unique_ptr<VirtualDisplay> display_;
+  static inline int dpi_ = kDefaultDpi;
   std::unique_ptr<ChildProcess> applet_;
   std::string window_;
 };
@@ -247,7 +267,7 @@ TEST_F(LcdWindowTest, DraggedThePassesKeepTheirPace) {
 // (Wine draws windows that are not DPI aware unscaled too, so this shows the scale that
 // follows the monitor's DPI, not the awareness itself.)
 TEST_F(LcdWindowTest, At150PercentDisplayScalingThePageIsAt3x) {
-  const auto error = display_->UseSettings("x11", 144);
+  const auto error = UseDpi(144);
   ASSERT_FALSE(error) << *error;
   ASSERT_TRUE(StartWindowApplet(Flavour().Applet(), {"--lcd", "window"})) << "the window appears";
   EXPECT_TRUE(Shows(Refs().Path("status"), Match::kExact, 3));

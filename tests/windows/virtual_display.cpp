@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/default_dpi.hpp"
+
 namespace qvo::wine {
 namespace {
 
@@ -70,7 +72,7 @@ std::optional<std::string> VirtualDisplay::UseSettings(const std::string& driver
 }
 
 std::optional<std::string> VirtualDisplay::Start() {
-  if (auto error = UseSettings("x11", 96)) return error;
+  if (auto error = UseSettings("x11", kDefaultDpi)) return error;
   const std::string number = flavour_.Work() + "/xvfb.display";
   fs::remove(number);
   xvfb_ = std::make_unique<ChildProcess>(std::vector<std::string>{
@@ -99,7 +101,7 @@ void VirtualDisplay::Stop() {
   xvfb_->Wait(10s);
   xvfb_.reset();
   unsetenv("DISPLAY");
-  UseSettings("null", 96);
+  UseSettings("null", kDefaultDpi);
 }
 
 WindowPage ReadWindowPage(const std::string& window) {

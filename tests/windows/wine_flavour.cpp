@@ -43,11 +43,18 @@ std::string BuildOf(Flavour flavour) {
   return flavour == Flavour::kWin64 ? TheBuilds().x86_64 : TheBuilds().i686;
 }
 
+// QVO_WINE32_PREFIX: the 32-bit suites' prefix, shared with the zip test's 32-bit runs where
+// each new prefix costs minutes (the VM's software emulation). They take turns on it.
+std::string PrefixOf(Flavour flavour) {
+  const char* shared = flavour == Flavour::kWin32 ? getenv("QVO_WINE32_PREFIX") : nullptr;
+  return shared != nullptr && *shared != '\0' ? shared : BuildOf(flavour) + "/wine-tests/prefix";
+}
+
 }  // namespace
 
 WineFlavour::WineFlavour(Flavour flavour)
     : WineSession(flavour == Flavour::kWin64 ? kWine64 : kWine32, flavour == Flavour::kWin32,
-                  BuildOf(flavour) + "/wine-tests/prefix") {
+                  PrefixOf(flavour)) {
   const Builds& builds = TheBuilds();
   build_ = BuildOf(flavour);
   if (flavour == Flavour::kWin64) {

@@ -12,19 +12,8 @@ std::string WinPath(const std::string& path) {
   return "Z:" + windows;
 }
 
-namespace {
-
-// QVO_WINE32_PREFIX: one prefix for every 32-bit run, where each new prefix costs minutes (the
-// VM's software emulation). The runs take turns on it.
-std::string PrefixFor(bool win32, std::string own) {
-  const char* shared = win32 ? getenv("QVO_WINE32_PREFIX") : nullptr;
-  return shared != nullptr && *shared != '\0' ? shared : own;
-}
-
-}  // namespace
-
 WineSession::WineSession(std::string loader, bool win32, std::string prefix)
-    : loader_(std::move(loader)), win32_(win32), prefix_(PrefixFor(win32, std::move(prefix))) {}
+    : loader_(std::move(loader)), win32_(win32), prefix_(std::move(prefix)) {}
 
 void WineSession::UseEnvironment() const {
   setenv("WINEPREFIX", prefix_.c_str(), 1);

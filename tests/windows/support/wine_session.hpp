@@ -17,9 +17,8 @@ inline constexpr char kWineServer[] = "/usr/lib/wine/wineserver";
 // "Z:\path\to\file": a Linux path as Wine's programs see it.
 std::string WinPath(const std::string& path);
 
-// One Wine loader (wine64, or wine for a WINEARCH=win32 prefix) with a prefix of its own (for
-// 32-bit, the one QVO_WINE32_PREFIX names, when set). The one way the wine tests make a prefix
-// and start Windows programs in it.
+// One Wine loader (wine64, or wine for a WINEARCH=win32 prefix) with a prefix of its own. The
+// one way the wine tests make a prefix and start Windows programs in it.
 class WineSession {
  public:
   WineSession(std::string loader, bool win32, std::string prefix);

@@ -3,12 +3,11 @@
 #
 # Two processors do the work, so steps that each keep one busy run side by side: the rest of
 # the packages install while the Linux build runs; the Yama and hidraw VMs (one emulated
-# processor each) run together; the 32-bit VM (one emulated processor, the longest step)
-# starts as soon as the packages exist and runs beside every step after them. The unit and
-# end-to-end tests run with nothing beside them. The Windows tests run the zips' own programs
-# (tools/package.sh --with-test-programs builds them with their test programs): one build of
-# each. Each step's wall time is printed when it ends, and all of them in a table at the end
-# (also when a step fails).
+# processor each) run together; the 32-bit VM (the longest step) starts as soon as the
+# packages exist and runs beside every step after them. The Windows tests run the zips' own
+# programs (tools/package.sh --with-test-programs builds them with their test programs): one
+# build of each. Each step's wall time is printed when it ends, and all of them in a table at
+# the end (also when a step fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cores=$(nproc)
@@ -222,7 +221,6 @@ step "Formatting (.clang-format)" check_formatting
 step "Linux build (default preset)" build_linux
 await_job packages
 
-step "Unit and end-to-end tests" unit_and_e2e_tests
 step "Packages: the .deb and both zips, whose Windows builds the Wine tests run (tools/package.sh)" \
   make_packages
 
@@ -241,6 +239,7 @@ case $probe_status in
   *) exit "$probe_status" ;;
 esac
 
+step "Unit and end-to-end tests" unit_and_e2e_tests
 step "Copies of the checkout under /tmp and in a folder with a space, built and tested" checkout_copies
 step "The Yama and hidraw VMs, side by side" yama_and_hidraw_vms
 step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer" asan_unit_tests

@@ -194,8 +194,8 @@ windows_tests() { ctest --preset default -L wine --no-tests=error; }
 prepare_wine32_files() { ctest --preset default -L wine32 --no-tests=error; }
 
 # This kernel runs no 32-bit programs: they run in a VM with Debian's kernel instead (software
-# emulation; each wine32 suite starts Wine anew). Its writes (Wine prefixes among them) stay
-# in its memory, hence 8 GiB. 77: no VM could be started, nothing ran.
+# emulation; each wine32 suite starts its Wine server anew). Its writes (Wine prefixes among
+# them) stay in its memory, hence 8 GiB. 77: no VM could be started, nothing ran.
 ia32_vm() {
   tests/support/ia32-vm-test.sh build/ia32-vm || return
   tests/drivers/ia32-vm.sh --work build/ia32-vm --memory 8192 --timeout 5400 -- \
@@ -224,8 +224,8 @@ await_job packages
 step "Packages: the .deb and both zips, whose Windows builds the Wine tests run (tools/package.sh)" \
   make_packages
 
-# From here on the 32-bit VM (one emulated processor) runs beside every step. It needs the
-# builds and dist/ only, and writes nothing outside its memory but its logs.
+# From here on the 32-bit VM runs beside every step. It needs the builds and dist/ only, and
+# writes nothing outside its memory but its logs.
 skipped_32bit=""
 probe_status=0
 tests/windows/probe-32bit.sh || probe_status=$?

@@ -24,7 +24,8 @@ die() { echo "zip-test: $*" >&2; exit 1; }
 # --run-win32 WORK-DIR EXE FRAME: the 32-bit applet's run, started again by this script in
 # namespaces of its own (no other Wine client or wineserver is seen).
 run_win32_applet() {
-  export WINEPREFIX=${QVO_WINE32_PREFIX:-$1/wine32-prefix} WINEARCH=win32 WINEDEBUG=-all WINE=$WINE32 WINESERVER
+  export WINEPREFIX=${QVO_WINE32_PREFIX:-$1/wine32-prefix} WINEARCH=win32 WINEDEBUG=-all \
+    WINE=$WINE32 WINESERVER
   unset DISPLAY WAYLAND_DISPLAY
   # shellcheck source=tests/windows/support/wine-prefix.sh
   source "$SOURCE/tests/windows/support/wine-prefix.sh"

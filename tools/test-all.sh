@@ -4,7 +4,8 @@
 # Two processors do the work, so steps that each keep one busy run side by side: the rest of
 # the packages install while the Linux build runs; the Yama and hidraw VMs (one emulated
 # processor each) run together; the 32-bit VM (the longest step) starts as soon as the
-# packages exist and runs beside every step after them. The Windows tests run the zips' own
+# packages exist and runs beside every step after them; the unit and end-to-end tests run
+# before, with nothing beside them. The Windows tests run the zips' own
 # programs (tools/package.sh --with-test-programs builds them with their test programs): one
 # build of each. Each step's wall time is printed when it ends, and all of them in a table at
 # the end (also when a step fails).
@@ -221,6 +222,8 @@ step "Formatting (.clang-format)" check_formatting
 step "Linux build (default preset)" build_linux
 await_job packages
 
+# Alone: beside the 32-bit VM a test's stop signal once came later than its deadline.
+step "Unit and end-to-end tests" unit_and_e2e_tests
 step "Packages: the .deb and both zips, whose Windows builds the Wine tests run (tools/package.sh)" \
   make_packages
 
@@ -239,7 +242,6 @@ case $probe_status in
   *) exit "$probe_status" ;;
 esac
 
-step "Unit and end-to-end tests" unit_and_e2e_tests
 step "Copies of the checkout under /tmp and in a folder with a space, built and tested" checkout_copies
 step "The Yama and hidraw VMs, side by side" yama_and_hidraw_vms
 step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer" asan_unit_tests

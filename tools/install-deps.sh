@@ -17,7 +17,7 @@ build_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libben
 test_packages=("${package_packages[@]}" "${build_packages[@]}" lintian unzip man-db systemd
   tmux g15daemon libg15-dev libg15render-dev util-linux iproute2 procps file
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 hyperfine clang libclang-rt-14-dev valgrind
-  qemu-system-x86 busybox-static ccache
+  qemu-system-x86 busybox-static
   xvfb xdotool x11-apps netpbm
   chromium curl)
 

@@ -2,10 +2,10 @@
 # Installs what is missing, builds every configuration and runs every test.
 #
 # Two processors do the work, so steps that each keep one busy run side by side: the rest of
-# the packages install while the Linux build runs; the Yama and hidraw VMs (one emulated
+# the packages install while the Linux build runs; the packages build (niced) beside the unit
+# and end-to-end tests, which mostly wait; the Yama and hidraw VMs (one emulated
 # processor each) run together; the 32-bit VM (the longest step) starts as soon as the
-# packages exist and runs beside every step after them; the unit and end-to-end tests run
-# before, with nothing beside them. The Windows tests run the zips' own
+# packages exist and runs beside every step after them. The Windows tests run the zips' own
 # programs (tools/package.sh --with-test-programs builds them with their test programs): one
 # build of each. Each step's wall time is printed when it ends, and all of them in a table at
 # the end (also when a step fails).
@@ -168,8 +168,10 @@ asan_unit_tests() {
   ctest --preset asan -L unit -j "$cores" --no-tests=error
 }
 
-# The .deb and the zips, and the zips' builds with the programs their Wine tests start.
-make_packages() { tools/package.sh --with-test-programs; }
+# The .deb and the zips, and the zips' builds with the programs their Wine tests start. At the
+# lowest priority: they build beside the unit and end-to-end tests, on the processors those
+# leave idle, and never slow a test down.
+make_packages() { nice -n 19 tools/package.sh --with-test-programs; }
 
 deb_test() { tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb; }
 
@@ -222,10 +224,14 @@ step "Formatting (.clang-format)" check_formatting
 step "Linux build (default preset)" build_linux
 await_job packages
 
-# Alone: beside the 32-bit VM a test's stop signal once came later than its deadline.
-step "Unit and end-to-end tests" unit_and_e2e_tests
-step "Packages: the .deb and both zips, whose Windows builds the Wine tests run (tools/package.sh)" \
+# The unit and end-to-end tests mostly wait (about a third of one processor, measured): the
+# packages build beside them, niced. The 32-bit VM starts only after them: beside it, at its
+# normal priority, a test's stop signal once came later than its deadline.
+start_job packages-built \
+  "Packages: the .deb and both zips, whose Windows builds the Wine tests run (tools/package.sh)" \
   make_packages
+step "Unit and end-to-end tests" unit_and_e2e_tests
+step "Waiting for the packages" await_job packages-built
 
 # From here on the 32-bit VM runs beside every step. It needs the builds and dist/ only, and
 # writes nothing outside its memory but its logs.

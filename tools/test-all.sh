@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test.
 #
-# Two processors do the work, so steps that each keep one busy run side by side: the rest of
-# the packages install while the Linux build runs; the packages build (niced) beside the unit
-# and end-to-end tests, which mostly wait; the Yama and hidraw VMs (one emulated
-# processor each) run together; the 32-bit VM (the longest step) starts as soon as the
-# packages exist and runs beside every step after them. The Windows tests run the zips' own
-# programs (tools/package.sh --with-test-programs builds them with their test programs): one
-# build of each. Each step's wall time is printed when it ends, and all of them in a table at
+# Two processors do the work, so steps that leave one idle run side by side: the rest of the
+# packages install while the Linux build runs; the packages build (niced) beside the unit and
+# end-to-end tests, which mostly wait; the Yama and hidraw VMs (one emulated processor each)
+# run together; the 32-bit VM (the longest step) starts as soon as the packages exist and runs
+# beside every step after them. The Windows tests run the zips' own programs
+# (tools/package.sh --with-test-programs builds them with their test programs): one build of
+# each. Each step's wall time is printed when it ends, and all of them in a table at
 # the end (also when a step fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -169,8 +169,8 @@ asan_unit_tests() {
 }
 
 # The .deb and the zips, and the zips' builds with the programs their Wine tests start. At the
-# lowest priority: they build beside the unit and end-to-end tests, on the processors those
-# leave idle, and never slow a test down.
+# lowest priority: they build beside the unit and end-to-end tests on the processor time those
+# leave idle, and a test that wakes takes the processor first.
 make_packages() { nice -n 19 tools/package.sh --with-test-programs; }
 
 deb_test() { tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb; }

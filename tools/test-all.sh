@@ -7,8 +7,8 @@
 # run together; the 32-bit VM (the longest step) starts as soon as the packages exist and runs
 # beside every step after them. The Windows tests run the zips' own programs
 # (tools/package.sh --with-test-programs builds them with their test programs): one build of
-# each. Each step's wall time is printed when it ends, and all of them in a table at
-# the end (also when a step fails).
+# each. Each step's wall time is printed when it ends, and all of them in a table at the end
+# (also when a step fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cores=$(nproc)
@@ -169,8 +169,7 @@ asan_unit_tests() {
 }
 
 # The .deb and the zips, and the zips' builds with the programs their Wine tests start. At the
-# lowest priority: they build beside the unit and end-to-end tests on the processor time those
-# leave idle, and a test that wakes takes the processor first.
+# lowest priority, so that a test beside them that wakes takes the processor first.
 make_packages() { nice -n 19 tools/package.sh --with-test-programs; }
 
 deb_test() { tests/package/deb-test.sh dist/qvo-lcd_*_amd64.deb; }
@@ -224,9 +223,9 @@ step "Formatting (.clang-format)" check_formatting
 step "Linux build (default preset)" build_linux
 await_job packages
 
-# The unit and end-to-end tests mostly wait (about a third of one processor, measured): the
-# packages build beside them, niced. The 32-bit VM starts only after them: beside it, at its
-# normal priority, a test's stop signal once came later than its deadline.
+# The unit and end-to-end tests mostly wait (about a third of one processor, measured), so the
+# packages build beside them. The 32-bit VM, at normal priority, waits for the tests: beside it
+# a test's stop signal once came later than its deadline.
 start_job packages-built \
   "Packages: the .deb and both zips, whose Windows builds the Wine tests run (tools/package.sh)" \
   make_packages
